@@ -1,0 +1,43 @@
+// One member of a def. Display choices that the browser toggles live here,
+// shared by every line that shows the field.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/list.h"
+#include "foundation/number.h"
+#include "foundation/string.h"
+#include "language/attributes.h"
+#include "language/bit_range.h"
+
+class Defn;
+class Map;
+
+class Field : public ListElement {
+public:
+    Field() = default;
+    // Copies every member; the Strings are shared and the list links unset.
+    Field(const Field& other) = default;
+    Field& operator=(const Field&) = delete;
+    ~Field() override = default;
+
+    bool is_number() const { return type < number_type_count; }
+
+    Number offset = 0;  // from the start of the def instance
+    Number count = 1;
+    std::uint8_t type = FT_N8;
+    BitRange bit_range = whole_bit_range(7);
+    std::uint32_t attributes = 0;
+    Number element_size = 0;
+    Defn* nested_def = nullptr;
+    String expression_text;
+    String pointer_target_name;  // resolved by name when used
+    Number add = 0;
+    Number mult = 1;
+    Map* map = nullptr;
+    String name;  // padded with blanks to the longest name of its def
+    std::uint16_t open_level = 1;
+    std::uint16_t width = 0;
+    String validity_text;
+    Defn* owner = nullptr;
+};

@@ -1,0 +1,73 @@
+// The one reader of the definitions language: the lexer plus the current
+// token, include path, layout alignments and the evaluation context.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "foundation/number.h"
+#include "foundation/string.h"
+#include "language/lexer.h"
+#include "language/sym.h"
+#include "language/token_set.h"
+
+class Defn;
+class Macro;
+
+// Entries of Parser::alignments: one per number type, then fields of a def
+// type, the start of a block and its end.
+inline constexpr int align_def = number_type_count;
+inline constexpr int align_block_start = number_type_count + 1;
+inline constexpr int align_block_end = number_type_count + 2;
+inline constexpr int alignment_count = number_type_count + 3;
+
+class Parser : public Lexer {
+public:
+    // No name (or an empty one) for an expression text. Reads nothing: the
+    // owner registers include directories and -D names, then calls advance.
+    Parser(const char* file_name, std::istream& in, std::ostream& err);
+    ~Parser() override;
+
+    void add_include_dir(const char* directory);
+    void define_symbol(const char* name);
+
+    // Makes the next token current, expanding macros.
+    void advance();
+    // The same without expanding an identifier, for names that are being
+    // defined (a defm name and its parameters).
+    void advance_unexpanded();
+    bool expect(int kind);
+
+    // Diagnostics through Lexer::report. The bool ones always give false so
+    // that a failing rule can return them.
+    void message(const char* text);
+    void message(const String& text) { message(text.text()); }
+    bool error(const char* text);
+    bool error(const String& text) { return error(text.text()); }
+    void warning(const char* text);
+    void warning(const String& text) { warning(text.text()); }
+    bool expected(const char* what);
+    bool expected_kind(int kind);
+    bool unexpected(int kind);
+
+    void try_expand_macro();
+    void expand_macro(Macro* macro);
+    void enable_macro();
+
+    Sym current;
+    std::string include_path;  // ";"-separated directories searched by include
+    Number alignments[alignment_count];
+    // The evaluation context, set only while an evaluation runs.
+    Number* dot = nullptr;
+    Defn* def_context = nullptr;
+    Number base = 0;
+
+private:
+    void bad_macro_expansion(Macro* macro);
+    void release_macro(Macro* macro);
+
+    // Macros this parser set busy whose expansion has not ended yet; they are
+    // released when an expansion fails or the parser goes away.
+    std::vector<Macro*> expanding;
+};
