@@ -1,0 +1,104 @@
+#include "foundation/shell.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <iostream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+static int saved_std_handles[3] = {-1, -1, -1};
+
+void save_std_handles()
+{
+    for (int fd = 0; fd < 3; ++fd)
+        saved_std_handles[fd] = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+}
+
+void restore_std_handles()
+{
+    for (int fd = 0; fd < 3; ++fd) {
+        if (saved_std_handles[fd] < 0)
+            continue;
+        dup2(saved_std_handles[fd], fd);
+        close(saved_std_handles[fd]);
+        saved_std_handles[fd] = -1;
+    }
+}
+
+const char* shell_command_name()
+{
+    const char* comspec = std::getenv("COMSPEC");
+    return comspec && *comspec ? comspec : "/bin/sh";
+}
+
+// Like system(), but through the interpreter that COMSPEC names, and with
+// the exit status kept apart from a failure to start.
+static int run_interpreter(const char* command, int& exit_status)
+{
+    const char* shell = shell_command_name();
+    struct sigaction ignore = {}, old_int, old_quit;
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    // While the command runs, Ctrl-C belongs to it, not to zj.
+    sigaction(SIGINT, &ignore, &old_int);
+    sigaction(SIGQUIT, &ignore, &old_quit);
+    pid_t pid = fork();
+    if (pid == 0) {
+        sigaction(SIGINT, &old_int, nullptr);
+        sigaction(SIGQUIT, &old_quit, nullptr);
+        if (*command)
+            execl(shell, shell, "-c", command, static_cast<char*>(nullptr));
+        else
+            execl(shell, shell, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    int ok = pid > 0;
+    while (ok && waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            ok = 0;
+    }
+    sigaction(SIGINT, &old_int, nullptr);
+    sigaction(SIGQUIT, &old_quit, nullptr);
+    exit_status = ok && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return ok;
+}
+
+// Reads and drops one line of at most 49 characters from handle 0.
+static void read_answer()
+{
+    char c;
+    for (int n = 0; n < 49; ++n) {
+        if (read(0, &c, 1) != 1 || c == '\n')
+            return;
+    }
+}
+
+int shell_out(const char* command, int wait)
+{
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    int con = open("/dev/tty", O_RDWR | O_CLOEXEC);
+    save_std_handles();
+    if (con >= 0) {
+        for (int fd = 0; fd < 3; ++fd)
+            dup2(con, fd);
+    }
+    int exit_status = -1;
+    int ran = run_interpreter(command ? command : "", exit_status);
+    if (wait) {
+        static const char prompt[] = "\npress return to return to zj ... ";
+        ssize_t unused = write(2, prompt, sizeof prompt - 1);
+        (void)unused;
+        read_answer();
+    }
+    restore_std_handles();
+    if (con >= 0)
+        close(con);
+    // A command that failed is not reported as done.
+    return ran && exit_status == 0;
+}

@@ -1,0 +1,141 @@
+#include "foundation/startup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <unistd.h>
+
+int file_exists(const char* path)
+{
+    std::FILE* f = std::fopen(path, "r");
+    if (!f)
+        return 0;
+    std::fclose(f);
+    return 1;
+}
+
+const char* find_extension(const char* path)
+{
+    const char* dot = std::strrchr(path, '.');
+    if (!dot || std::strchr(dot, path_separator))
+        return nullptr;
+    return dot;
+}
+
+static const char* after_directory(const char* path)
+{
+    const char* slash = std::strrchr(path, path_separator);
+    return slash ? slash + 1 : path;
+}
+
+std::string base_name(const char* path)
+{
+    const char* name = after_directory(path);
+    const char* ext = find_extension(name);
+    return ext ? std::string(name, ext) : std::string(name);
+}
+
+static void join_path(std::string& out, const char* dir, std::size_t dir_len, const char* file_name)
+{
+    out.assign(dir, dir_len);
+    if (!out.empty() && out.back() != path_separator)
+        out += path_separator;
+    out += file_name;
+}
+
+const char* search_path(const char* file_name, const char* variable)
+{
+    static std::string candidate;
+    if (file_exists(file_name))
+        return file_name;
+    const char* list = std::getenv(variable);
+    if (!list)
+        return nullptr;
+    // The whole list is searched: a PATH cut short would miss the program.
+    while (*list) {
+        const char* end = std::strchr(list, list_separator);
+        std::size_t len = end ? std::size_t(end - list) : std::strlen(list);
+        if (len > 0) {
+            join_path(candidate, list, len, file_name);
+            if (file_exists(candidate.c_str()))
+                return candidate.c_str();
+        }
+        list += len;
+        if (*list)
+            ++list;
+    }
+    return nullptr;
+}
+
+// The program's directory as argv[0] gives it, or as the PATH search that
+// started it finds it; then the program's name with the new extension.
+static void locate_beside_program(std::string& out, const char* program_path, const char* extension)
+{
+    const char* path = program_path ? program_path : "";
+    if (!std::strchr(path, path_separator)) {
+        const char* found = search_path(path, "PATH");
+        if (found && std::strchr(found, path_separator))
+            path = found;
+    }
+    out.assign(path, after_directory(path));
+    out += base_name(path);
+    out += extension;
+}
+
+const char* locate_ini_file(const char* program_path)
+{
+    static std::string result;
+    locate_beside_program(result, program_path, ".ini");
+    return result.c_str();
+}
+
+const char* locate_help_file(const char* program_path)
+{
+    static std::string result;
+    locate_beside_program(result, program_path, ".hlp");
+    return result.c_str();
+}
+
+int open_in_dirs(const char* file_name, const char* dir_list, std::string& found_path, std::ifstream& in)
+{
+    if (!dir_list)
+        return 0;
+    const char* rest = dir_list;
+    while (*rest) {
+        const char* end = std::strchr(rest, list_separator);
+        std::size_t len = end ? std::size_t(end - rest) : std::strlen(rest);
+        // An empty entry would name the root directory; it names nothing.
+        if (len > 0) {
+            found_path.assign(rest, len);
+            found_path += path_separator;
+            found_path += file_name;
+            in.close();
+            in.clear();
+            in.open(found_path);
+            if (in.good())
+                return 1;
+        }
+        rest += len;
+        if (*rest)
+            ++rest;
+    }
+    return 0;
+}
+
+const char* temp_file_name()
+{
+    static std::string name;
+    const char* dir = std::getenv("TMPDIR");
+    name = dir && *dir ? dir : "/tmp";
+    if (name.back() != path_separator)
+        name += path_separator;
+    name += "zjXXXXXX";
+    int fd = mkstemp(name.data());
+    if (fd < 0) {
+        name.clear();
+        return name.c_str();
+    }
+    close(fd);
+    return name.c_str();
+}

@@ -1,0 +1,207 @@
+#include "foundation/startup.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/support/run_program.h"
+
+namespace {
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name)
+    {
+        const char* old = std::getenv(name);
+        had_ = old != nullptr;
+        if (had_)
+            old_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (had_)
+            setenv(name_.c_str(), old_.c_str(), 1);
+        else
+            unsetenv(name_.c_str());
+    }
+
+private:
+    std::string name_, old_;
+    bool had_ = false;
+};
+
+struct StartupFiles : ::testing::Test {
+    std::string dir = make_scratch_dir();
+    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    std::string make(const std::string& rel)
+    {
+        std::string p = dir + "/" + rel;
+        std::system(("mkdir -p \"$(dirname '" + p + "')\"").c_str());
+        write_file(p, "x\n");
+        return p;
+    }
+};
+
+TEST(FindExtension, IsTheLastDotOfTheFinalComponent)
+{
+    struct Case {
+        const char* path;
+        const char* ext;
+    } cases[] = {
+        {"zj.exe", ".exe"},
+        {"a.b.c", ".c"},
+        {"dir.d/zj", nullptr},
+        {"dir.d/zj.ini", ".ini"},
+        {"zj", nullptr},
+        {"./zj_dos32", nullptr},
+    };
+    for (auto& c : cases) {
+        const char* got = find_extension(c.path);
+        if (c.ext)
+            EXPECT_STREQ(got, c.ext) << c.path;
+        else
+            EXPECT_EQ(got, nullptr) << c.path;
+    }
+}
+
+TEST(BaseName, DropsDirectoryAndExtension)
+{
+    struct Case {
+        const char* path;
+        const char* base;
+    } cases[] = {
+        {"/usr/local/bin/zj_dos32", "zj_dos32"},
+        {"zj.exe", "zj"},
+        {"tools.d/ZJ_OS2", "ZJ_OS2"},
+        {"a/b.c/d.e", "d"},
+        {"", ""},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(base_name(c.path), c.base) << c.path;
+}
+
+TEST_F(StartupFiles, SearchPathTakesTheFirstEntryThatHasTheFile)
+{
+    make("one/other");
+    make("two/prog");
+    make("three/prog");
+    std::string list = ":" + dir + "/one:" + dir + "/two/:" + dir + "/three";
+    ScopedEnv path("ZJ_TEST_PATH", list.c_str());
+    const char* found = search_path("prog", "ZJ_TEST_PATH");
+    ASSERT_NE(found, nullptr);
+    // An entry ending in the separator gets no second one.
+    EXPECT_EQ(std::string(found), dir + "/two/prog");
+    EXPECT_EQ(search_path("absent", "ZJ_TEST_PATH"), nullptr);
+}
+
+TEST_F(StartupFiles, SearchPathReturnsAnExistingNameUnchangedAndNeedsTheVariable)
+{
+    std::string p = make("here");
+    ScopedEnv unset("ZJ_TEST_PATH", nullptr);
+    EXPECT_EQ(search_path(p.c_str(), "ZJ_TEST_PATH"), p.c_str());
+    EXPECT_EQ(search_path("here", "ZJ_TEST_PATH"), nullptr);
+}
+
+TEST_F(StartupFiles, SearchPathLooksPastALongList)
+{
+    make("far/prog");
+    std::string list;
+    for (int i = 0; i < 60; ++i)
+        list += dir + "/missing" + std::to_string(i) + ":";
+    list += dir + "/far";
+    ASSERT_GT(list.size(), 600u);
+    ScopedEnv path("ZJ_TEST_PATH", list.c_str());
+    const char* found = search_path("prog", "ZJ_TEST_PATH");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(std::string(found), dir + "/far/prog");
+}
+
+TEST_F(StartupFiles, IniAndHelpFilesLieBesideTheProgram)
+{
+    make("bin/zjprog");
+    std::string bin = dir + "/bin";
+    ScopedEnv path("PATH", ("/nonexistent:" + bin).c_str());
+    struct Case {
+        std::string program;
+        std::string ini;
+    } cases[] = {
+        {"/opt/zj/zj_dos32", "/opt/zj/zj_dos32.ini"},
+        {"./ZJ_OS2", "./ZJ_OS2.ini"},
+        {"build/bin/zj.v2", "build/bin/zj.ini"},
+        {"zjprog", bin + "/zjprog.ini"},            // found on PATH
+        {"zj_not_anywhere", "zj_not_anywhere.ini"},  // current directory
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(std::string(locate_ini_file(c.program.c_str())), c.ini) << c.program;
+        std::string hlp = c.ini.substr(0, c.ini.size() - 4) + ".hlp";
+        EXPECT_EQ(std::string(locate_help_file(c.program.c_str())), hlp) << c.program;
+    }
+}
+
+TEST_F(StartupFiles, LocatedPathsSurviveTheOtherLocator)
+{
+    const char* ini = locate_ini_file("/a/zj");
+    const char* hlp = locate_help_file("/b/zj");
+    EXPECT_STREQ(ini, "/a/zj.ini");
+    EXPECT_STREQ(hlp, "/b/zj.hlp");
+}
+
+TEST_F(StartupFiles, OpenInDirsTriesEachEntryInOrder)
+{
+    make("lib/defs.ini");
+    make("late/defs.ini");
+    std::string list = dir + "/inc::" + dir + "/lib:" + dir + "/late:";
+    std::string found;
+    std::ifstream in;
+    ASSERT_EQ(open_in_dirs("defs.ini", list.c_str(), found, in), 1);
+    EXPECT_EQ(found, dir + "/lib/defs.ini");
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "x");
+
+    std::ifstream none;
+    EXPECT_EQ(open_in_dirs("missing.ini", list.c_str(), found, none), 0);
+    EXPECT_EQ(open_in_dirs("defs.ini", nullptr, found, none), 0);
+}
+
+TEST(OpenInDirs, EmptyEntriesNeverNameTheRootDirectory)
+{
+    std::string found;
+    std::ifstream in;
+    ASSERT_TRUE(std::ifstream("/etc/passwd").good());
+    EXPECT_EQ(open_in_dirs("etc/passwd", "::", found, in), 0);
+    EXPECT_EQ(open_in_dirs("etc/passwd", "", found, in), 0);
+}
+
+TEST_F(StartupFiles, TempFileNamesAreFreshPrivateFiles)
+{
+    ScopedEnv tmp("TMPDIR", dir.c_str());
+    std::string a = temp_file_name();
+    std::string b = temp_file_name();
+    ASSERT_FALSE(a.empty());
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.rfind(dir + "/", 0), 0u);
+    struct stat st;
+    ASSERT_EQ(stat(a.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);
+    std::remove(a.c_str());
+    std::remove(b.c_str());
+}
+
+TEST_F(StartupFiles, TempFileNameIsEmptyWhenNoFileCanBeMade)
+{
+    ScopedEnv tmp("TMPDIR", (dir + "/no/such/dir").c_str());
+    EXPECT_STREQ(temp_file_name(), "");
+}
+
+}  // namespace
