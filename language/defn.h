@@ -2,6 +2,8 @@
 // flattened into one list.
 #pragma once
 
+#include <iosfwd>
+
 #include "foundation/list.h"
 #include "foundation/number.h"
 #include "foundation/string.h"
@@ -14,6 +16,9 @@ public:
     Defn(const Defn&) = delete;
     Defn& operator=(const Defn&) = delete;
     ~Defn() override = default;
+
+    // A record of this def at the address, as text (field_format.cpp).
+    void print_instance(std::ostream& out, Number address, int depth) const;
 
     ListOf<Field> fields;
     String name;

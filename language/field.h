@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 
 #include "foundation/list.h"
 #include "foundation/number.h"
@@ -22,6 +23,13 @@ public:
     ~Field() override = default;
 
     bool is_number() const { return type < number_type_count; }
+
+    // Text of the type and of values (field_format.cpp); each appends to out.
+    void print_type(std::ostream& out) const;
+    void print_type_and_count(std::ostream& out) const;
+    void print_number(std::ostream& out, Number value) const;
+    void print_element(std::ostream& out, Number address, int depth) const;
+    void print_value(std::ostream& out, Number address, int depth) const;
 
     Number offset = 0;  // from the start of the def instance
     Number count = 1;

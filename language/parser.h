@@ -14,6 +14,7 @@
 
 class Defn;
 class Macro;
+class Map;
 
 // Entries of Parser::alignments: one per number type, then fields of a def
 // type, the start of a block and its end.
@@ -54,6 +55,26 @@ public:
     void try_expand_macro();
     void expand_macro(Macro* macro);
     void enable_macro();
+
+    // Statements of an initialisation file (parse_statements.cpp).
+    bool parse_statements();
+    bool parse_include();
+    bool parse_def();
+    bool parse_map();
+    bool parse_maplet(Map* map, Number* running);
+    bool parse_set();
+    bool parse_unset();
+    bool parse_align_statement();
+    bool parse_defm();
+    bool parse_attribute_default();
+    // A keyword that acts alike as a default and a field attribute changes
+    // the attribute word; false for any other kind.
+    static bool apply_attribute_keyword(int kind, std::uint32_t* attributes);
+
+    // The body of a def (parse_fields.cpp).
+    bool parse_block(Defn* def, Number* offset);
+    bool parse_member(Defn* def, Number* offset);
+    bool parse_field(Defn* def, Number* offset);
 
     Sym current;
     std::string include_path;  // ";"-separated directories searched by include

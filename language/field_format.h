@@ -1,0 +1,40 @@
+// Text of field types and values: a field's type written back in the syntax
+// of the definitions language, and values read from target memory written by
+// their display mode. Everything appends to a stream that the caller owns.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+
+#include "foundation/number.h"
+#include "foundation/string.h"
+
+class Map;
+
+// Switches the browser's keys and options change; read at every call.
+extern std::uint32_t maplet_separator_bar;  // map values separate names with '|'
+extern std::uint32_t show_pointer_values;   // a ptr field writes its own number first
+extern std::uint32_t lj_long_form;          // a code lj value writes its whole chain
+
+// Entry n is the character shown for the EBCDIC byte n.
+extern const unsigned char ebcdic_to_ascii[256];
+
+// Limits of one value text.
+inline constexpr int max_value_elements = 250;
+inline constexpr int max_value_fields = 250;
+inline constexpr int max_buffer_characters = 498;
+inline constexpr int max_buffer_hex_bytes = 249;
+
+String escape_quotes(const String& text);
+
+// "0" for zero, else "0x" and the digits without leading zeros.
+void print_minimal_hex(std::ostream& out, Number value);
+
+void print_map_value(std::ostream& out, const Map* map, Number value);
+void print_symbolic_address(std::ostream& out, Number address);
+void print_branch_chain(std::ostream& branch_out, bool* branch_found,
+                        std::ostream& final_out, bool* final_found,
+                        Number address, std::uint32_t attributes);
+void print_code_lj(std::ostream& out, std::uint32_t attributes, Number value);
+void print_code_glue(std::ostream& out, int type, Number value, std::uint32_t attributes);
+void print_blanks(std::ostream& out, long count);
