@@ -1,0 +1,163 @@
+#include "language/definition_store.h"
+
+#include <cstring>
+
+#include "language/parser.h"
+
+// Defined in this order so that exit destroys the macros first, then the
+// variables, the defs and the maps.
+ListOf<Map> map_list;
+ListOf<Defn> defn_table[name_bucket_count];
+ListOf<Var> var_list;
+ListOf<Macro> macro_table[name_bucket_count];
+std::uint32_t default_attrs = initial_default_attrs;
+
+namespace {
+
+void clear_token_sets()
+{
+    count_starters.clear();
+    field_attribute_tokens.clear();
+    memory_type_tokens.clear();
+    shift_operators.clear();
+    multiplicative_operators.clear();
+    additive_operators.clear();
+    relational_operators.clear();
+    equality_operators.clear();
+}
+
+struct DefinitionStoreInit {
+    DefinitionStoreInit()
+    {
+        clear_token_sets();
+        init_token_sets();
+    }
+} definition_store_init;
+
+// The part of s without leading and trailing blanks.
+void trim_blanks(const char* s, const char** start, int* length)
+{
+    while (*s == ' ')
+        ++s;
+    int n = static_cast<int>(std::strlen(s));
+    while (n > 0 && s[n - 1] == ' ')
+        --n;
+    *start = s;
+    *length = n;
+}
+
+} // namespace
+
+bool names_equal_trimmed(const String& searched, const String& stored)
+{
+    const char* a;
+    const char* b;
+    int la, lb;
+    trim_blanks(stored.text(), &b, &lb);
+    trim_blanks(searched.text(), &a, &la);
+    return la == lb && std::memcmp(a, b, la) == 0;
+}
+
+Map* find_map(const String& name)
+{
+    ListIterOf<Map> it(map_list);
+    for (Map* m = it.first(); m; m = it.next())
+        if (std::strcmp(m->name.text(), name.text()) == 0)
+            return m;
+    return nullptr;
+}
+
+Maplet* find_maplet(const Map* map, const String& name)
+{
+    Maplet* found = nullptr;
+    ListIterOf<Maplet> it(map->maplets);
+    for (Maplet* m = it.first(); m; m = it.next()) {
+        if (names_equal_trimmed(name, m->name)) {
+            if (found)
+                return nullptr;
+            found = m;
+        }
+    }
+    return found;
+}
+
+bool find_maplet_value(const String& name, Number* result)
+{
+    int matches = 0;
+    ListIterOf<Map> it(map_list);
+    for (Map* m = it.first(); m; m = it.next()) {
+        if (Maplet* ml = find_maplet(m, name)) {
+            *result = ml->value;
+            ++matches;
+        }
+    }
+    return matches == 1;
+}
+
+Defn* find_defn(const String& name)
+{
+    ListIterOf<Defn> it(defn_table[name_bucket(name)]);
+    for (Defn* d = it.first(); d; d = it.next())
+        if (std::strcmp(d->name.text(), name.text()) == 0)
+            return d;
+    return nullptr;
+}
+
+Field* find_field(const Defn* def, const String& name)
+{
+    Field* found = nullptr;
+    ListIterOf<Field> it(def->fields);
+    for (Field* f = it.first(); f; f = it.next()) {
+        if (names_equal_trimmed(name, f->name)) {
+            if (found)
+                return nullptr;
+            found = f;
+        }
+    }
+    return found;
+}
+
+Var* find_var(const String& name)
+{
+    ListIterOf<Var> it(var_list);
+    for (Var* v = it.first(); v; v = it.next())
+        if (std::strcmp(v->name.text(), name.text()) == 0)
+            return v;
+    return nullptr;
+}
+
+Macro* find_macro(const char* name)
+{
+    ListIterOf<Macro> it(macro_table[static_cast<unsigned char>(name[0]) & (name_bucket_count - 1)]);
+    for (Macro* m = it.first(); m; m = it.next())
+        if (std::strcmp(m->name.text(), name) == 0)
+            return m;
+    return nullptr;
+}
+
+Macro* find_macro(const String& name) { return find_macro(name.text()); }
+
+void add_var(Var* var) { var_list.append(var); }
+
+void remove_var(Var* var)
+{
+    var_list.unlink(var);
+    delete var;
+}
+
+void add_macro(Macro* macro) { macro_table[name_bucket(macro->name)].append(macro); }
+
+void add_defn(Defn* def) { defn_table[name_bucket(def->name)].append(def); }
+
+void add_map(Map* map) { map_list.append(map); }
+
+void reset_definition_store()
+{
+    for (auto& bucket : macro_table)
+        bucket.clear();
+    var_list.clear();
+    for (auto& bucket : defn_table)
+        bucket.clear();
+    map_list.clear();
+    default_attrs = initial_default_attrs;
+}
