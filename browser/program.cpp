@@ -1,9 +1,176 @@
 #include "browser/program.h"
 
+#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <new>
 
-int zj_main(int, char**)
+#include "browser/command_line.h"
+#include "foundation/console.h"
+#include "foundation/number.h"
+#include "foundation/startup.h"
+
+// Room for a message and the longest path the host allows.
+static constexpr int fatal_message_max = 4400;
+
+void fatal_error(const char* format, ...)
 {
-    std::fputs("zj: not yet built\n", stderr);
-    return 1;
+    char text[fatal_message_max];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    std::fflush(stdout);
+    std::fprintf(stderr, "zj: %s\n", text);
+    std::exit(1);
+}
+
+void usage()
+{
+    static constexpr int usage_colour_line = 18;
+    // Descriptions start at column 24; the -A line names this build's widest
+    // address space.
+    static const char* const lines[] = {
+        "usage: zj [-i inifile] {-I incpath} {-D symbol} {-S name=val}",
+        "          { [-s s1[-s2]] [-d defn] [-a addr] [-f field] }",
+        "          {-Y symfmt} {-y symfile[@bias]} [-C dx]",
+        "          [-w width] [-h height] [-c colscheme] [-p] [-r] [-v viewflags]",
+        "          [-g] [-A size] [--] { binfile[@addr] | mx![args[@addr]] }",
+        "flags: -i inifile       override default initialisation file",
+        "       -I incpath       append include path(s) for use by inifile",
+        "       -D symbol        pre-$define symbol(s) for use by inifile",
+        "       -S name=val      set constant name to be value",
+        "       -s s1-s2         set sessions following -d, -a, -f and -p apply to",
+        "       -d defn          initial definition to use (default: main)",
+        "       -a addr          initial address to use (default: 0)",
+        "       -f field         field name within defn (list link, or array to expand)",
+        "       -Y symfmt        symbol table format",
+        "       -y symfile@bias  input symbol table file(s) (with optional biases)",
+        "       -C dx            code disassembler extension",
+        "       -w width         screen width",
+        "       -h height        screen height",
+        nullptr,  // -c: usage_colour_line
+        "       -p               print data to stdout, non-interactive",
+        "       -r               restricted mode, no shelling out allowed",
+        "       -v viewflags     combinations of A,O,L,I,Y,a,e,b,o,d,h,J,+,-",
+        "       -g               perform seg:off->physical mapping on all addresses",
+        nullptr,  // -A, with the widest address space
+        "       binfile@addr     binary file(s) (with optional address, default: 0)",
+        "       mx!args@addr     memory extension with arguments (and optional address)",
+    };
+    std::fflush(stdout);
+    for (const char* const& line : lines) {
+        if (line)
+            std::fprintf(stderr, "%s\n", line);
+        else if (&line == &lines[usage_colour_line])
+            std::fprintf(stderr, "       -c colscheme     set colour scheme (0 to %d, default: 0)\n", highest_colour_scheme);
+        else
+            std::fprintf(stderr, "       -A size          address space size (8 to %d, default: 32)\n", number_bits);
+    }
+    std::exit(1);
+}
+
+const char* option_argument(int& index, int argc, char** argv)
+{
+    const char* rest = argv[index] + 2;
+    if (*rest)
+        return rest;
+    if (index + 1 >= argc)
+        usage();
+    return argv[++index];
+}
+
+void out_of_memory_handler()
+{
+    console_close();
+    fatal_error("out of memory");
+}
+
+// Start-up, stage by stage. A stage that fails ends the program through
+// fatal_error; the order matters, because each stage sees what the ones
+// before it made.
+
+// The display settings the options chose become the browser's own.
+static void apply_display_settings(const CommandLine& cl)
+{
+    (void)cl;
+}
+
+// Every argument after the options is a memory section, in precedence order.
+static void add_sections(int argc, char** argv, int first)
+{
+    for (int i = first; i < argc; ++i)
+        (void)argv[i];
+}
+
+static void read_initialisation_file(const CommandLine& cl)
+{
+    std::ifstream in(cl.ini_path);
+    if (!in)
+        fatal_error("can't open %s", cl.ini_path);
+}
+
+// The variable disp_limit bounds how far from a symbol an address is still
+// shown as that symbol plus an offset.
+static void apply_disp_limit() {}
+
+static void load_disassembler(const CommandLine& cl)
+{
+    (void)cl;
+}
+
+static void delete_disassembler() {}
+
+// All ten sessions are resolved, used or not, so that a bad start setting
+// fails at once rather than when its session is first shown.
+static void resolve_sessions(CommandLine& cl)
+{
+    for (int s = 0; s < session_count; ++s) {
+        if (!evaluate_option_expression(cl.address_texts[s], &cl.addresses[s])) {
+            delete_disassembler();
+            fatal_error("bad address expression");
+        }
+    }
+}
+
+static void print_sessions(const CommandLine& cl)
+{
+    for (int s = 0; s < session_count; ++s) {
+        if (!(cl.print_set & (1u << s)))
+            continue;
+    }
+}
+
+static void run_front_end(const CommandLine& cl, const char* program)
+{
+    (void)program;
+    if (!console_open(0, cl.width, cl.height)) {
+        delete_disassembler();
+        fatal_error("can't initialise screen");
+    }
+    console_close();
+}
+
+int zj_main(int argc, char** argv)
+{
+    const char* program = argc > 0 ? argv[0] : "zj";
+    CommandLine cl;
+    cl.ini_path = locate_ini_file(program);
+    std::set_new_handler(out_of_memory_handler);
+    if (argc <= 1)
+        usage();
+    int first_section = scan_options(cl, argc, argv);
+    apply_display_settings(cl);
+    add_sections(argc, argv, first_section);
+    read_initialisation_file(cl);
+    apply_disp_limit();
+    load_disassembler(cl);
+    resolve_sessions(cl);
+    if (cl.print)
+        print_sessions(cl);
+    else
+        run_front_end(cl, program);
+    delete_disassembler();
+    return 0;
 }
