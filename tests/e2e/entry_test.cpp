@@ -1,0 +1,195 @@
+// The command line of both programs: the usage text, every fatal message
+// and how the options combine, through the real binaries.
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+
+namespace {
+
+const char* const programs[] = {"zj_dos32", "ZJ_OS2"};
+
+// The programs of this build, whatever the support library was built with.
+std::string bin(const std::string& program) { return std::string(ZJ_BIN_DIR) + "/" + program; }
+
+std::string usage_text(const std::string& program)
+{
+    std::string widest = program == "zj_dos32" ? "64" : "32";
+    return "usage: zj [-i inifile] {-I incpath} {-D symbol} {-S name=val}\n"
+           "          { [-s s1[-s2]] [-d defn] [-a addr] [-f field] }\n"
+           "          {-Y symfmt} {-y symfile[@bias]} [-C dx]\n"
+           "          [-w width] [-h height] [-c colscheme] [-p] [-r] [-v viewflags]\n"
+           "          [-g] [-A size] [--] { binfile[@addr] | mx![args[@addr]] }\n"
+           "flags: -i inifile       override default initialisation file\n"
+           "       -I incpath       append include path(s) for use by inifile\n"
+           "       -D symbol        pre-$define symbol(s) for use by inifile\n"
+           "       -S name=val      set constant name to be value\n"
+           "       -s s1-s2         set sessions following -d, -a, -f and -p apply to\n"
+           "       -d defn          initial definition to use (default: main)\n"
+           "       -a addr          initial address to use (default: 0)\n"
+           "       -f field         field name within defn (list link, or array to expand)\n"
+           "       -Y symfmt        symbol table format\n"
+           "       -y symfile@bias  input symbol table file(s) (with optional biases)\n"
+           "       -C dx            code disassembler extension\n"
+           "       -w width         screen width\n"
+           "       -h height        screen height\n"
+           "       -c colscheme     set colour scheme (0 to 3, default: 0)\n"
+           "       -p               print data to stdout, non-interactive\n"
+           "       -r               restricted mode, no shelling out allowed\n"
+           "       -v viewflags     combinations of A,O,L,I,Y,a,e,b,o,d,h,J,+,-\n"
+           "       -g               perform seg:off->physical mapping on all addresses\n"
+           "       -A size          address space size (8 to " +
+           widest +
+           ", default: 32)\n"
+           "       binfile@addr     binary file(s) (with optional address, default: 0)\n"
+           "       mx!args@addr     memory extension with arguments (and optional address)\n";
+}
+
+struct Entry : ::testing::Test {
+    std::string dir = make_scratch_dir();
+    std::string ini = dir + "/test.ini";
+    std::string data = dir + "/data.bin";
+    void SetUp() override
+    {
+        write_file(ini, "def main {\n    n8 \"first\"\n    n8 \"second\"\n}\n");
+        write_file(data, std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8));
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+
+    RunResult run(const std::string& program, std::vector<std::string> args, const RunOptions& opts = {})
+    {
+        args.insert(args.begin(), bin(program));
+        return run_program(args, opts);
+    }
+};
+
+std::vector<std::string> repeated(const std::string& option, int times)
+{
+    std::vector<std::string> v;
+    for (int i = 0; i < times; ++i)
+        v.push_back(option + std::to_string(i));
+    return v;
+}
+
+// Every way the command line can be refused, in both programs. "USAGE"
+// stands for the usage text; "INI" for a readable initialisation file.
+TEST_F(Entry, RefusedCommandLines)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;        // without the "zj: " prefix and end of line
+        const char* only = "";  // one program only
+    } cases[] = {
+        {{}, "USAGE"},
+        {{"-x"}, "USAGE"},
+        {{"-"}, "USAGE"},
+        {{"-i"}, "USAGE"},
+        {{"-p", "-d"}, "USAGE"},
+        {{"-Cone", "-C", "two"}, "USAGE"},
+        {{"-v", "AOZ"}, "USAGE"},
+        {{"-v"}, "USAGE"},
+        {{"-S", "novalue"}, "USAGE"},
+        {{"-S", "x="}, "USAGE"},
+        {{"-S", "=5"}, "USAGE"},
+        {{"-A", "1+"}, "bad address space size expression"},
+        {{"-A", "7"}, "bad address space size"},
+        {{"-A", "65"}, "bad address space size"},
+        {{"-A", "33"}, "bad address space size", "ZJ_OS2"},
+        {{"-A", "0x100000040"}, "bad address space size", "zj_dos32"},
+        {{"-c", "1+"}, "bad colour scheme expression"},
+        {{"-c", "4"}, "colour scheme must be from 0 to 3"},
+        {{"-h", "1+"}, "bad height expression"},
+        {{"-w", "1+"}, "bad width expression"},
+        {{"-s", "x"}, "bad session selection(s)"},
+        {{"-s", "10"}, "session numbers must be in the range 0 to 9"},
+        {{"-s", "3-12"}, "session numbers must be in the range 0 to 9"},
+        {{"-S", "x=1+"}, "bad set expression"},
+        {{"-y", "syms@1+"}, "bad symbol table bias"},
+        {repeated("-D", 21), "too many -D's"},
+        {repeated("-I", 21), "too many -I's"},
+        {{"-i", "/nonexistent/zj.ini"}, "can't open /nonexistent/zj.ini"},
+        {{"-i/nonexistent/zj.ini", "-p"}, "can't open /nonexistent/zj.ini"},
+        {{"-i", "INI", "-a", "1+", "-p"}, "bad address expression"},
+        {{"-i", "INI", "-s", "9", "-a", "0x", "-p"}, "bad address expression"},
+        {{"-i", "INI"}, "can't initialise screen", "ZJ_OS2"},
+    };
+    for (const char* program : programs) {
+        for (auto& c : cases) {
+            if (*c.only && c.only != std::string(program))
+                continue;
+            std::vector<std::string> args = c.args;
+            std::string shown;
+            for (auto& a : args) {
+                if (a == "INI")
+                    a = ini;
+                shown += " " + a;
+            }
+            RunResult r = run(program, args);
+            std::string expected = c.err == "USAGE" ? usage_text(program) : "zj: " + c.err + "\n";
+            EXPECT_EQ(r.err, expected) << program << shown;
+            EXPECT_EQ(r.status, 1) << program << shown;
+            EXPECT_EQ(r.out, "") << program << shown;
+        }
+    }
+}
+
+// Without a terminal the interactive program cannot start.
+TEST_F(Entry, NoTerminalNoScreen)
+{
+    for (const char* program : programs) {
+        RunResult r = run_program({"/usr/bin/setsid", bin(program), "-i", ini});
+        EXPECT_EQ(r.err, "zj: can't initialise screen\n") << program;
+        EXPECT_EQ(r.status, 1) << program;
+    }
+}
+
+TEST_F(Entry, AcceptedCommandLines)
+{
+    std::vector<std::vector<std::string>> cases = {
+        {"-i", ini, "-p"},
+        {"-i" + ini, "-px"},
+        {"-p", "-i", ini},
+        {"-i", ini, "-p", "-s", "8-1", "-d", "main", "-a", "0x10"},
+        {"-i", ini, "-p", "-A", "12", "-c", "3", "-w", "80", "-h", "25", "-vAOLIYJaebodh+-", "-g", "-r"},
+        {"-i", ini, "-p", "-S", "x=5", "-D", "SYM", "-I", dir, "-Y", "map"},
+        {"-i", ini, "-p", "-s", "0-9", "--"},
+    };
+    for (const char* program : programs) {
+        for (auto& args : cases) {
+            RunResult r = run(program, args);
+            EXPECT_EQ(r.err, "") << program << " " << args[1];
+            EXPECT_EQ(r.status, 0) << program << " " << args[1];
+        }
+    }
+    RunResult wide = run("zj_dos32", {"-i", ini, "-p", "-A", "64"});
+    EXPECT_EQ(wide.err, "");
+    EXPECT_EQ(wide.status, 0);
+}
+
+// The initialisation file named after the program, beside it.
+TEST_F(Entry, FindsItsInitialisationFileBesideItself)
+{
+    for (const char* program : programs) {
+        std::string copy = dir + "/" + program;
+        ASSERT_EQ(std::system(("cp '" + bin(program) + "' '" + copy + "'").c_str()), 0);
+        RunResult missing = run_program({copy, "-p"});
+        EXPECT_EQ(missing.err, "zj: can't open " + copy + ".ini\n");
+        EXPECT_EQ(missing.status, 1);
+
+        write_file(copy + ".ini", read_file(ini));
+        RunResult found = run_program({copy, "-p"});
+        EXPECT_EQ(found.err, "") << program;
+        EXPECT_EQ(found.status, 0) << program;
+
+        // Started through PATH, from another directory.
+        RunOptions opts;
+        opts.env = {{"PATH", "/nonexistent:" + dir}};
+        opts.cwd = "/";
+        RunResult via_path = run_program({"/bin/sh", "-c", std::string(program) + " -p"}, opts);
+        EXPECT_EQ(via_path.err, "") << program;
+        EXPECT_EQ(via_path.status, 0) << program;
+    }
+}
+
+}  // namespace
