@@ -1,0 +1,52 @@
+// Stands in for the PC under the DOS host: BIOS video and keyboard services,
+// adapter ports, the first megabyte of memory and the screen behind them.
+// Leaves out everything the console does not touch (disks, timers, DOS).
+#pragma once
+
+#include <cstdint>
+
+// Registers of an interrupt call, in the int86 form: word and byte views of
+// the same storage (little-endian, as on the PC).
+struct PcWordRegs {
+    std::uint16_t ax, bx, cx, dx, si, di;
+    std::uint16_t cflag;  // carry: nonzero when set
+    std::uint16_t flags;  // FLAGS image; pc_zero_flag marks ZF
+};
+struct PcByteRegs {
+    std::uint8_t al, ah, bl, bh, cl, ch, dl, dh;
+};
+union PcRegs {
+    PcWordRegs x;
+    PcByteRegs h;
+};
+inline constexpr std::uint16_t pc_zero_flag = 0x40;
+
+// Software interrupt with registers in and out; returns the AX that comes back.
+int pc_int86(int interrupt, const PcRegs* in, PcRegs* out);
+
+void pc_outp(std::uint16_t port, std::uint8_t value);
+// A 16-bit OUT: low byte to port, high byte to port + 1.
+void pc_outpw(std::uint16_t port, std::uint16_t value);
+std::uint8_t pc_inp(std::uint16_t port);
+
+// The first megabyte, mapped one to one as the DOS extender does.
+inline constexpr std::uint32_t pc_memory_size = 0x100000;
+unsigned char* pc_flat_pointer(std::uint32_t flat_address);
+
+// The screen behind the PC. Taking it shows the PC's text screen in the
+// user's terminal (when there is one); giving it back restores the terminal
+// exactly as it was. Show makes the video memory visible now.
+void pc_screen_take();
+void pc_screen_give_back();
+void pc_screen_show();
+
+// What the keyboard interrupt would do between BIOS calls: takes waiting
+// terminal input into the BIOS buffer, so break keys are seen while the
+// program computes.
+void pc_keyboard_interrupt();
+
+// Break signal of Ctrl-Break; this machine has no SIGBREAK of its own.
+#include <csignal>
+#ifndef SIGBREAK
+#define SIGBREAK SIGQUIT
+#endif

@@ -1,0 +1,105 @@
+// Stands in for the hardware set-up of the emulated PC: which adapter it has,
+// its mode at power-on, its keyboard buffer and a log of BIOS calls and port
+// accesses. Used by tests and by the terminal start-up; leaves out timing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class PcAdapter {
+    mono,
+    cga,
+    ega,
+    vga,
+    tseng,
+    paradise,
+    video7,
+    ahead,
+    ati31,
+    ati32,
+    trident,
+    oak,
+    user,  // a VGA that also offers one mode given by the user
+};
+
+struct PcUserMode {
+    int mode = 0, columns = 0, rows = 0;
+    std::uint16_t segment = 0;
+};
+
+// Quirks of individual BIOSes.
+struct PcQuirks {
+    bool refuses_scan_lines = false;  // AH=12h BL=30h leaves AL unchanged
+    bool plain_keyboard = false;      // no enhanced keyboard functions
+};
+
+// Resets the machine: memory, ports, BIOS state, keys and log. The adapter
+// starts in mode (7 for monochrome unless given) with its default rows.
+void pc_power_on(PcAdapter adapter, int mode = -1, PcUserMode user = {}, PcQuirks quirks = {});
+PcAdapter pc_adapter();
+const char* pc_adapter_name(PcAdapter adapter);
+bool pc_adapter_by_name(const std::string& name, PcAdapter* adapter);
+
+// One BIOS call or port access, in the order the program made them.
+struct PcLogEntry {
+    enum Kind { interrupt, out_byte, out_word, in_byte } kind;
+    int number;           // interrupt number or port
+    std::uint16_t value;  // interrupt: AX in; port: the value moved
+    std::uint16_t bx, cx, dx;  // interrupt: registers in
+    std::uint16_t ax_out, bx_out, cx_out, dx_out;
+};
+const std::vector<PcLogEntry>& pc_log();
+void pc_clear_log();
+// The value held by an indexed register (port, index) of the adapter.
+std::uint8_t pc_indexed_register(std::uint16_t port, std::uint8_t index);
+
+// Keyboard: BIOS key words (scan code << 8 | character).
+bool pc_push_key(std::uint16_t word);
+int pc_keys_waiting();
+
+// Display state, as the BIOS keeps it.
+int pc_video_mode();
+int pc_video_columns();
+int pc_video_rows();
+std::uint16_t pc_video_segment();
+int pc_cursor_column();
+int pc_cursor_row();
+int pc_cursor_start();
+int pc_cursor_end();
+int pc_beeps();
+
+// A mode the BIOS offers: its number and size at power-on, and whether its
+// row count follows the scan lines and font.
+struct PcModeInfo {
+    int mode, columns, rows;
+    std::uint16_t segment;
+    bool font_rows;
+};
+std::vector<PcModeInfo> pc_modes(PcAdapter adapter, PcUserMode user = {});
+
+// The machine to put behind a terminal of this size: the card and text mode
+// (with its scan lines and font, where they set the row count) that give the
+// largest screen that fits, or the smallest when none does. adapter_name and
+// user_mode_text are the user's choices (a name above; a VQ_VSUPP_USER text),
+// either may be null.
+struct PcMachineChoice {
+    PcAdapter adapter;
+    int mode;
+    PcUserMode user;
+    int columns, rows;
+    int scan_lines, font_height;  // 0: the mode's own rows
+};
+PcMachineChoice pc_machine_for_terminal(int columns, int rows, const char* adapter_name, const char* user_mode_text);
+// A user mode whose screen lies within the text video memory.
+bool pc_user_mode_fits(const PcUserMode& user);
+
+// What the terminal shows: the current mode's cells and the BIOS cursor.
+struct PcScreenView {
+    const unsigned char* cells;
+    int columns, rows;
+    int cursor_column, cursor_row, cursor_start, cursor_end;
+    int cell_height;  // scan lines of a character cell
+    long cell_count;  // cells from the first to the end of memory
+};
+PcScreenView pc_screen_view();

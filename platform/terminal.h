@@ -1,0 +1,15 @@
+// Stands in for the PC's monitor and keyboard: the user's terminal through
+// ncurses. Leaves out mouse input and any output but the text screen.
+#pragma once
+
+// Takes over the terminal (raw input, PC colours); false when there is no
+// terminal to take. Gives its size.
+bool terminal_open(int* columns, int* rows);
+// Gives the terminal back exactly as it was found.
+void terminal_close();
+// Draws the PC's text screen and cursor.
+void terminal_show();
+// Waits up to timeout_ms (-1: without end) for terminal input and turns what
+// came into BIOS key words and break signals. Repaints after a resize.
+void terminal_wait_input(int timeout_ms);
+void terminal_beep();
