@@ -86,6 +86,8 @@ public:
     const char* source_name() const { return name.c_str(); }
     int line_number() const { return line_no; }
     int column() const { return read_position; }
+    // The current line with its newline.
+    const char* current_line() const { return line; }
 
 private:
     void run_directive(const char* after_dollar, bool was_active);
