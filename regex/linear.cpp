@@ -1,0 +1,485 @@
+// The linear matcher: lazily built deterministic automata over the
+// epsilon-free automaton, for patterns without back-references.
+//
+// For a search the set of (state, position) pairs a start can reach decides
+// everything the walk reports when no captures are asked for: a start
+// matches when an accepting pair is reachable, and its best end is the
+// first or last accepting position. Three scans find the walk's answer:
+// a forward scan from every start at once finds whether any match exists;
+// a backward scan over the reversed automaton marks every position from
+// which a match starts, giving the leftmost; a forward scan from that start
+// alone gives the preferred end. Each scan reads a character once per
+// position and keeps no per-position memory, so time is linear in the text
+// and the stack does not grow with it.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "regex/program.h"
+
+namespace {
+
+// Context classes of the character before a position (forward) or at it
+// (backward); 0 is the start of the text or the terminating NUL.
+constexpr std::uint8_t ctx_edge = 0;
+constexpr std::uint8_t ctx_word = 1;
+constexpr std::uint8_t ctx_other = 2;
+
+constexpr std::uint8_t zw_always = 255;  // group open and close
+
+// A lazily built automaton may hold this many states before its cache is
+// dropped and rebuilt from the current state.
+constexpr size_t max_dfa_states = 4000;
+
+bool assertion_holds(std::uint8_t kind, std::uint8_t before, std::uint8_t at) {
+  bool word_before = before == ctx_word, word_at = at == ctx_word;
+  switch (kind) {
+    case ere_tr_start_of_text: return before == ctx_edge;
+    case ere_tr_end_of_text: return at == ctx_edge;
+    case ere_tr_start_of_word: return !word_before && word_at;
+    case ere_tr_end_of_word: return word_before && !word_at;
+    case ere_tr_inside_word: return word_before && word_at;
+    case ere_tr_word_boundary: return word_before != word_at;
+    default: return true;
+  }
+}
+
+struct Edge {
+  int set;     // index into the byte sets (consuming) or the assertion kind
+  int target;  // the state reached (forward) or left (backward)
+};
+
+enum Mode { forward_any_start, forward_one_start_cut, forward_one_start, backward };
+
+}  // namespace
+
+struct Dfa {
+  int mode = 0;
+  int symbols = 0;
+  std::unordered_map<std::string, int> index;
+  std::vector<std::vector<int>> sets;
+  std::vector<std::uint8_t> contexts;
+  std::vector<std::int32_t> table;  // (next << 1) | flag, -1 not yet known
+  int initial[3] = {-1, -1, -1};    // the scan's first state, by context
+};
+
+struct EreLinear {
+  int states = 0;
+  int start = 0;
+  std::vector<std::uint8_t> accepting;
+  std::vector<std::vector<Edge>> consume, zero_width;       // forward
+  std::vector<std::vector<Edge>> consume_back, zero_back;   // reversed
+  std::vector<std::array<std::uint8_t, 32>> byte_sets;
+  std::vector<std::uint8_t> set_has_class;  // byte_sets.size() x classes
+  std::uint8_t class_of[256] = {};
+  int classes = 0;
+  std::vector<std::uint8_t> class_context;  // ctx_edge for the NUL class
+  std::string literal;                      // every match contains it
+  Dfa dfa[4];
+  // Scratch of the subset steps.
+  std::vector<unsigned> mark;
+  unsigned generation = 0;
+  std::vector<int> stack, closure, next;
+};
+
+namespace {
+
+int intern_set(EreLinear& l, const std::array<std::uint8_t, 32>& bits) {
+  for (size_t i = 0; i < l.byte_sets.size(); ++i) {
+    if (l.byte_sets[i] == bits) return static_cast<int>(i);
+  }
+  l.byte_sets.push_back(bits);
+  return static_cast<int>(l.byte_sets.size() - 1);
+}
+
+std::array<std::uint8_t, 32> set_of(bool (*member)(unsigned, int), int arg) {
+  std::array<std::uint8_t, 32> bits{};
+  for (unsigned c = 1; c < 256; ++c) {
+    if (member(c, arg)) ere_set_add(bits.data(), c);
+  }
+  return bits;
+}
+
+void add_consume(EreLinear& l, int from, int set, int to) {
+  l.consume[static_cast<size_t>(from)].push_back({set, to});
+  l.consume_back[static_cast<size_t>(to)].push_back({set, from});
+}
+
+int new_state(EreLinear& l) {
+  l.accepting.push_back(0);
+  l.consume.emplace_back();
+  l.zero_width.emplace_back();
+  l.consume_back.emplace_back();
+  l.zero_back.emplace_back();
+  return l.states++;
+}
+
+// Longest run of literal characters that every match contains: adjacent
+// characters and strings of the top-level concatenation.
+void collect_literals(const EreNode* n, std::string& run, std::string& best) {
+  if (n->op == ere_op_concatenation) {
+    collect_literals(n->first.child, run, best);
+    collect_literals(n->second.right, run, best);
+    return;
+  }
+  if (n->op == ere_op_char) {
+    run += static_cast<char>(n->first.character);
+  } else if (n->op == ere_op_string) {
+    run.append(reinterpret_cast<const char*>(n->first.string + 1), n->first.string[0]);
+  } else if (n->op == ere_op_start_of_text || n->op == ere_op_end_of_text || n->op == ere_op_start_of_word ||
+             n->op == ere_op_end_of_word || n->op == ere_op_inside_word || n->op == ere_op_word_boundary) {
+    return;  // zero-width: the characters on both sides stay adjacent
+  } else {
+    run.clear();
+    return;
+  }
+  if (run.size() > best.size()) best = run;
+}
+
+void build_classes(EreLinear& l) {
+  // Bytes that every set, the word test and the NUL test treat alike share
+  // a class.
+  std::vector<std::string> signature(256);
+  for (unsigned c = 0; c < 256; ++c) {
+    signature[c] += c == 0 ? 'z' : ere_is_word_char(static_cast<unsigned char>(c)) ? 'w' : 'o';
+    for (const auto& s : l.byte_sets) signature[c] += ere_set_has(s.data(), c) ? '1' : '0';
+  }
+  std::unordered_map<std::string, int> ids;
+  for (unsigned c = 0; c < 256; ++c) {
+    auto it = ids.find(signature[c]);
+    int id;
+    if (it == ids.end()) {
+      id = static_cast<int>(ids.size());
+      ids.emplace(signature[c], id);
+      l.class_context.push_back(c == 0 ? ctx_edge
+                                : ere_is_word_char(static_cast<unsigned char>(c)) ? ctx_word
+                                                                                  : ctx_other);
+    } else {
+      id = it->second;
+    }
+    l.class_of[c] = static_cast<std::uint8_t>(id);
+  }
+  l.classes = static_cast<int>(ids.size());
+  l.set_has_class.assign(l.byte_sets.size() * static_cast<size_t>(l.classes), 0);
+  for (unsigned c = 0; c < 256; ++c) {
+    for (size_t s = 0; s < l.byte_sets.size(); ++s) {
+      if (ere_set_has(l.byte_sets[s].data(), c)) l.set_has_class[s * static_cast<size_t>(l.classes) + l.class_of[c]] = 1;
+    }
+  }
+}
+
+bool in_set(const EreLinear& l, int set, int cls) {
+  return l.set_has_class[static_cast<size_t>(set) * static_cast<size_t>(l.classes) + static_cast<size_t>(cls)] != 0;
+}
+
+// Forward step of a set of states on the character class cls at a position
+// whose preceding character has context `before`: the zero-width closure,
+// whether it accepts, and the states after the character.
+std::int32_t forward_step(EreLinear& l, Dfa& d, int from, int cls) {
+  std::uint8_t before = d.contexts[static_cast<size_t>(from)];
+  std::uint8_t at = l.class_context[static_cast<size_t>(cls)];
+  bool cut = d.mode != forward_one_start;
+  ++l.generation;
+  l.stack.assign(d.sets[static_cast<size_t>(from)].begin(), d.sets[static_cast<size_t>(from)].end());
+  if (d.mode == forward_any_start) l.stack.push_back(l.start);
+  l.closure.clear();
+  bool accepts = false;
+  while (!l.stack.empty()) {
+    int q = l.stack.back();
+    l.stack.pop_back();
+    if (l.mark[static_cast<size_t>(q)] == l.generation) continue;
+    l.mark[static_cast<size_t>(q)] = l.generation;
+    l.closure.push_back(q);
+    if (l.accepting[static_cast<size_t>(q)]) {
+      accepts = true;
+      if (cut) continue;
+    }
+    for (const Edge& e : l.zero_width[static_cast<size_t>(q)]) {
+      if (assertion_holds(static_cast<std::uint8_t>(e.set), before, at)) l.stack.push_back(e.target);
+    }
+  }
+  ++l.generation;
+  l.next.clear();
+  if (at != ctx_edge) {
+    for (int q : l.closure) {
+      if (cut && l.accepting[static_cast<size_t>(q)]) continue;
+      for (const Edge& e : l.consume[static_cast<size_t>(q)]) {
+        if (in_set(l, e.set, cls) && l.mark[static_cast<size_t>(e.target)] != l.generation) {
+          l.mark[static_cast<size_t>(e.target)] = l.generation;
+          l.next.push_back(e.target);
+        }
+      }
+    }
+  }
+  return accepts ? 1 : 0;
+}
+
+// Backward step: the states at a position (the carried set stepped back over
+// the character there, plus every accepting state) closed backwards over the
+// zero-width transitions that hold between the character before (class cls,
+// or the text start when cls == classes) and the one at the position.
+std::int32_t backward_step(EreLinear& l, Dfa& d, int from, int cls) {
+  std::uint8_t at = d.contexts[static_cast<size_t>(from)];
+  std::uint8_t before = cls == l.classes ? ctx_edge : l.class_context[static_cast<size_t>(cls)];
+  ++l.generation;
+  l.stack.assign(d.sets[static_cast<size_t>(from)].begin(), d.sets[static_cast<size_t>(from)].end());
+  for (int q = 0; q < l.states; ++q) {
+    if (l.accepting[static_cast<size_t>(q)]) l.stack.push_back(q);
+  }
+  l.closure.clear();
+  bool starts = false;
+  while (!l.stack.empty()) {
+    int q = l.stack.back();
+    l.stack.pop_back();
+    if (l.mark[static_cast<size_t>(q)] == l.generation) continue;
+    l.mark[static_cast<size_t>(q)] = l.generation;
+    l.closure.push_back(q);
+    if (q == l.start) starts = true;
+    for (const Edge& e : l.zero_back[static_cast<size_t>(q)]) {
+      if (assertion_holds(static_cast<std::uint8_t>(e.set), before, at)) l.stack.push_back(e.target);
+    }
+  }
+  ++l.generation;
+  l.next.clear();
+  if (cls != l.classes) {
+    for (int q : l.closure) {
+      for (const Edge& e : l.consume_back[static_cast<size_t>(q)]) {
+        if (in_set(l, e.set, cls) && l.mark[static_cast<size_t>(e.target)] != l.generation) {
+          l.mark[static_cast<size_t>(e.target)] = l.generation;
+          l.next.push_back(e.target);
+        }
+      }
+    }
+  }
+  return starts ? 1 : 0;
+}
+
+void clear_dfa(Dfa& d) {
+  d.index.clear();
+  d.sets.clear();
+  d.contexts.clear();
+  d.table.clear();
+  d.initial[0] = d.initial[1] = d.initial[2] = -1;
+}
+
+int intern_state(Dfa& d, std::vector<int>& set, std::uint8_t context) {
+  std::sort(set.begin(), set.end());
+  std::string key(1, static_cast<char>(context));
+  key.append(reinterpret_cast<const char*>(set.data()), set.size() * sizeof(int));
+  auto it = d.index.find(key);
+  if (it != d.index.end()) return it->second;
+  int id = static_cast<int>(d.sets.size());
+  d.index.emplace(std::move(key), id);
+  d.sets.push_back(set);
+  d.contexts.push_back(context);
+  d.table.resize(d.table.size() + static_cast<size_t>(d.symbols), -1);
+  return id;
+}
+
+// The transition of state `from` on symbol `cls`, built when first needed.
+// May drop the whole cache; the result then names a state of the new one.
+std::int32_t transition(EreLinear& l, Dfa& d, int from, int cls) {
+  std::int32_t flag = d.mode == backward ? backward_step(l, d, from, cls) : forward_step(l, d, from, cls);
+  std::uint8_t context;
+  if (d.mode == backward) context = cls == l.classes ? ctx_edge : l.class_context[static_cast<size_t>(cls)];
+  else context = l.class_context[static_cast<size_t>(cls)];
+  bool flush = d.sets.size() >= max_dfa_states;
+  if (flush) clear_dfa(d);
+  int to = intern_state(d, l.next, context);
+  std::int32_t t = (to << 1) | flag;
+  if (!flush) d.table[static_cast<size_t>(from) * static_cast<size_t>(d.symbols) + static_cast<size_t>(cls)] = t;
+  return t;
+}
+
+Dfa& dfa(EreLinear& l, int mode) {
+  Dfa& d = l.dfa[mode];
+  if (d.symbols == 0) {
+    d.mode = mode;
+    d.symbols = l.classes + (mode == backward ? 1 : 0);
+  }
+  return d;
+}
+
+EreLinear& linear_of(EreProgram* program) {
+  if (!program->linear) program->linear = ere_linear_new(program);
+  return *program->linear;
+}
+
+std::uint8_t context_before(const EreLinear& l, const char* text, int position) {
+  if (position == 0) return ctx_edge;
+  return l.class_context[l.class_of[static_cast<unsigned char>(text[position - 1])]];
+}
+
+int initial_state(EreLinear& l, Dfa& d, std::uint8_t context) {
+  if (d.initial[context] >= 0) return d.initial[context];
+  if (d.sets.size() >= max_dfa_states) clear_dfa(d);
+  std::vector<int> s;
+  if (d.mode == forward_one_start || d.mode == forward_one_start_cut) s.push_back(l.start);
+  d.initial[context] = intern_state(d, s, context);
+  return d.initial[context];
+}
+
+// First position at or after `from` where some match ends, or -1.
+int first_accepting_end(EreLinear& l, const char* text, int from) {
+  Dfa& d = dfa(l, forward_any_start);
+  int state = initial_state(l, d, context_before(l, text, from));
+  const std::uint8_t* class_of = l.class_of;
+  for (int p = from;; ++p) {
+    unsigned char c = static_cast<unsigned char>(text[p]);
+    int cls = class_of[c];
+    std::int32_t t = d.table[static_cast<size_t>(state) * static_cast<size_t>(d.symbols) + static_cast<size_t>(cls)];
+    if (t < 0) t = transition(l, d, state, cls);
+    if (t & 1) return p;
+    if (c == 0) return -1;
+    state = t >> 1;
+  }
+}
+
+// Smallest position in [from, limit] from which a match (ending at or
+// before limit) starts, or -1.
+int leftmost_start(EreLinear& l, const char* text, int from, int limit) {
+  Dfa& d = dfa(l, backward);
+  unsigned char at = static_cast<unsigned char>(text[limit]);
+  int state = initial_state(l, d, l.class_context[l.class_of[at]]);
+  int found = -1;
+  for (int p = limit;; --p) {
+    int cls = p == 0 ? l.classes : l.class_of[static_cast<unsigned char>(text[p - 1])];
+    std::int32_t t = d.table[static_cast<size_t>(state) * static_cast<size_t>(d.symbols) + static_cast<size_t>(cls)];
+    if (t < 0) t = transition(l, d, state, cls);
+    if (t & 1) found = p;
+    if (p == from) return found;
+    state = t >> 1;
+  }
+}
+
+// Preferred end of the match from `from`, ends at most limit, or -1.
+int best_end(EreLinear& l, int flags, const char* text, int from, int limit) {
+  Dfa& d = dfa(l, (flags & ere_stop_at_accept) ? forward_one_start_cut : forward_one_start);
+  int state = initial_state(l, d, context_before(l, text, from));
+  bool shortest = flags & ere_prefer_shortest;
+  int best = -1;
+  for (int p = from;; ++p) {
+    unsigned char c = static_cast<unsigned char>(text[p]);
+    int cls = l.class_of[c];
+    std::int32_t t = d.table[static_cast<size_t>(state) * static_cast<size_t>(d.symbols) + static_cast<size_t>(cls)];
+    if (t < 0) t = transition(l, d, state, cls);
+    if (t & 1) {
+      best = p;
+      if (shortest) return best;
+    }
+    if (p >= limit || c == 0) return best;
+    state = t >> 1;
+    if (d.sets[static_cast<size_t>(state)].empty()) return best;
+  }
+}
+
+}  // namespace
+
+EreLinear* ere_linear_new(const EreProgram* program) {
+  EreLinear* lp = new EreLinear;
+  EreLinear& l = *lp;
+  const EreAutomaton* a = program->automaton;
+  for (int s = 0; s < a->state_count; ++s) new_state(l);
+  l.start = program->start;
+  std::array<std::uint8_t, 32> any = set_of([](unsigned, int) { return true; }, 0);
+  std::array<std::uint8_t, 32> word =
+      set_of([](unsigned c, int) { return ere_is_word_char(static_cast<unsigned char>(c)); }, 0);
+  std::array<std::uint8_t, 32> nonword =
+      set_of([](unsigned c, int) { return !ere_is_word_char(static_cast<unsigned char>(c)); }, 0);
+  for (int s = 0; s < a->state_count; ++s) {
+    l.accepting[static_cast<size_t>(s)] = (a->flags[s] & ere_state_accepting) ? 1 : 0;
+    for (int i = a->heads[s]; i >= 0; i = a->transitions[i].next) {
+      const EreTransition& t = a->transitions[i];
+      switch (t.kind) {
+        case ere_tr_char: {
+          std::array<std::uint8_t, 32> b{};
+          ere_set_add(b.data(), static_cast<unsigned>(t.payload.character));
+          b[0] &= 0x7f;
+          add_consume(l, s, intern_set(l, b), t.target);
+          break;
+        }
+        case ere_tr_not_char: {
+          std::array<std::uint8_t, 32> b = any;
+          b[static_cast<unsigned>(t.payload.character) >> 3] &=
+              static_cast<std::uint8_t>(~(0x80u >> (static_cast<unsigned>(t.payload.character) & 7)));
+          add_consume(l, s, intern_set(l, b), t.target);
+          break;
+        }
+        case ere_tr_string: {
+          int from = s;
+          int n = t.payload.string[0];
+          for (int k = 1; k <= n; ++k) {
+            std::array<std::uint8_t, 32> b{};
+            ere_set_add(b.data(), t.payload.string[k]);
+            int to = k == n ? t.target : new_state(l);
+            add_consume(l, from, intern_set(l, b), to);
+            from = to;
+          }
+          break;
+        }
+        case ere_tr_any: add_consume(l, s, intern_set(l, any), t.target); break;
+        case ere_tr_set: {
+          std::array<std::uint8_t, 32> b;
+          std::memcpy(b.data(), t.payload.set, 32);
+          b[0] &= 0x7f;
+          add_consume(l, s, intern_set(l, b), t.target);
+          break;
+        }
+        case ere_tr_word: add_consume(l, s, intern_set(l, word), t.target); break;
+        case ere_tr_nonword: add_consume(l, s, intern_set(l, nonword), t.target); break;
+        case ere_tr_group_open:
+        case ere_tr_group_close:
+        case ere_tr_start_of_text:
+        case ere_tr_end_of_text:
+        case ere_tr_start_of_word:
+        case ere_tr_end_of_word:
+        case ere_tr_inside_word:
+        case ere_tr_word_boundary: {
+          int kind = (t.kind == ere_tr_group_open || t.kind == ere_tr_group_close) ? zw_always : t.kind;
+          l.zero_width[static_cast<size_t>(s)].push_back({kind, t.target});
+          l.zero_back[static_cast<size_t>(t.target)].push_back({kind, s});
+          break;
+        }
+        default: break;  // back-references never reach this matcher
+      }
+    }
+  }
+  build_classes(l);
+  l.mark.assign(static_cast<size_t>(l.states), 0);
+  std::string run;
+  collect_literals(program->tree, run, l.literal);
+  return lp;
+}
+
+void ere_linear_free(EreLinear* linear) { delete linear; }
+
+int ere_linear_run(EreProgram* program, int match_flags, const char* text, int start_offset, int limit_offset) {
+  return best_end(linear_of(program), match_flags, text, start_offset, limit_offset);
+}
+
+int ere_linear_search(EreProgram* program, int match_flags, const char* text, int start_offset, int* match_start,
+                      int* match_length) {
+  EreLinear& l = linear_of(program);
+  const char* from = text + start_offset;
+  if (!l.literal.empty()) {
+    const char* hit = l.literal.size() == 1 ? std::strchr(from, l.literal[0]) : std::strstr(from, l.literal.c_str());
+    if (!hit) return 0;
+  }
+  if (program->min_length > 0) {
+    // Only a text long enough for the shortest match is worth scanning.
+    if (std::memchr(from, 0, static_cast<size_t>(program->min_length)) != nullptr) return 0;
+  }
+  if (first_accepting_end(l, text, start_offset) < 0) return 0;
+  int n = start_offset + static_cast<int>(std::strlen(from));
+  int start = leftmost_start(l, text, start_offset, n);
+  if (start < 0) return 0;
+  int end = best_end(l, match_flags, text, start, n);
+  if (end < 0) return 0;
+  *match_start = start;
+  *match_length = end - start;
+  return 1;
+}

@@ -1,0 +1,38 @@
+// The compiled pattern and the two matchers behind the public entries: the
+// backtracking walk of the automaton, which alone handles back-references
+// and captures, and the linear matcher, which answers every other search.
+#pragma once
+
+#include "regex/automaton.h"
+#include "regex/ere.h"
+#include "regex/tree.h"
+
+struct EreLinear;
+
+struct EreProgram {
+  EreNode* tree;
+  int min_length;
+  EreAutomaton* automaton;
+  int start;
+  int has_backref;     // anywhere in the tree: such patterns need the walk
+  EreLinear* linear;   // built on the first search that can use it
+};
+
+// Backtracking walk: the end offset of the preferred match from start_offset
+// with ends at most limit_offset, or -1.
+int ere_walk_run(EreProgram* program, int match_flags, const char* text, int start_offset, int limit_offset,
+                 EreCaptures* captures);
+int ere_walk_search(EreProgram* program, int match_flags, const char* text, int start_offset, int* match_start,
+                    int* match_length, EreCaptures* captures);
+
+// For tests and fuzzing: a walk that takes more steps than this many gives
+// up (ere_walk_exhausted is then set). Negative: no limit, the default.
+extern long long ere_walk_step_limit;
+extern bool ere_walk_exhausted;
+
+// Linear matcher; only for programs without back-references.
+EreLinear* ere_linear_new(const EreProgram* program);
+void ere_linear_free(EreLinear* linear);
+int ere_linear_run(EreProgram* program, int match_flags, const char* text, int start_offset, int limit_offset);
+int ere_linear_search(EreProgram* program, int match_flags, const char* text, int start_offset, int* match_start,
+                      int* match_length);
