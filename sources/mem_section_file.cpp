@@ -1,0 +1,167 @@
+#include "sources/mem_section_file.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Big files get their own mapping, with large pages where the system
+// offers them, so reading them costs little beyond the copy.
+inline constexpr std::size_t MAPPED_DATA_MIN = std::size_t(1) << 20;
+
+unsigned char* allocate_data(std::size_t n)
+{
+    if (n < MAPPED_DATA_MIN)
+        return static_cast<unsigned char*>(std::malloc(n));
+    void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+#ifdef MADV_HUGEPAGE
+    madvise(p, n, MADV_HUGEPAGE);
+#endif
+    return static_cast<unsigned char*>(p);
+}
+
+void free_data(unsigned char* p, std::size_t n)
+{
+    if (!p)
+        return;
+    if (n < MAPPED_DATA_MIN)
+        std::free(p);
+    else
+        munmap(p, n);
+}
+
+bool read_all(int fd, unsigned char* out, std::size_t n)
+{
+    while (n > 0) {
+        const ssize_t got = read(fd, out, n);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        out += got;
+        n -= std::size_t(got);
+    }
+    return true;
+}
+
+bool write_all(int fd, const unsigned char* in, std::size_t n)
+{
+    while (n > 0) {
+        const ssize_t put = write(fd, in, n);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        in += put;
+        n -= std::size_t(put);
+    }
+    return true;
+}
+
+}  // namespace
+
+MemSectionFile::MemSectionFile(const char* path, Number base_)
+    : base(base_), size(0), data(nullptr), data_capacity(0), error_text(nullptr), modified(0)
+{
+    if (std::strlen(path) > std::size_t(MEM_FILE_PATH_MAX)) {
+        path_name[0] = '\0';
+        error_text = "file name too long";
+        return;
+    }
+    std::strcpy(path_name, path);
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error_text = "can't open file";
+        return;
+    }
+    const off_t end = lseek(fd, 0, SEEK_END);
+    if (end < 0 || static_cast<unsigned long long>(end) >= MEM_FILE_SIZE_LIMIT ||
+        static_cast<unsigned long long>(end) > static_cast<unsigned long long>(number_all_ones) ||
+        lseek(fd, 0, SEEK_SET) != 0) {
+        close(fd);
+        error_text = "file is too big";
+        return;
+    }
+    size = Number(end);
+    // One byte more, so an empty file still has an array.
+    data_capacity = std::size_t(size) + 1;
+    data = allocate_data(data_capacity);
+    if (!data) {
+        close(fd);
+        error_text = "out of memory";
+        return;
+    }
+    if (!read_all(fd, data, std::size_t(size))) {
+        free_data(data, data_capacity);
+        data = nullptr;
+        error_text = "error reading file";
+    }
+    close(fd);
+}
+
+MemSectionFile::~MemSectionFile()
+{
+    free_data(data, data_capacity);
+}
+
+int MemSectionFile::read_byte(unsigned char* out, Number address)
+{
+    const Number offset = address - base;
+    if (offset >= size)
+        return 0;
+    *out = data[offset];
+    return 1;
+}
+
+int MemSectionFile::write_byte(unsigned char value, Number address)
+{
+    const Number offset = address - base;
+    if (offset >= size)
+        return 0;
+    data[offset] = value;
+    modified = 1;
+    return 1;
+}
+
+int MemSectionFile::save()
+{
+    if (!modified)
+        return 1;
+    // Replace the file a link points to, not the link.
+    std::string target = path_name;
+    if (char* resolved = realpath(path_name, nullptr)) {
+        target = resolved;
+        std::free(resolved);
+    }
+    std::string temp = target + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0)
+        return 0;
+    struct stat st;
+    if (stat(target.c_str(), &st) == 0)
+        fchmod(fd, st.st_mode & 07777);
+    bool ok = write_all(fd, data, std::size_t(size)) && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (!ok || rename(temp.c_str(), target.c_str()) != 0) {
+        unlink(temp.c_str());
+        return 0;
+    }
+    modified = 0;
+    return 1;
+}
+
+int MemSectionFile::set_options(const char*, const char** message)
+{
+    *message = "files have no changeable options";
+    return 0;
+}

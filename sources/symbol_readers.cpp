@@ -1,0 +1,255 @@
+// The readers of the symbol-file formats. Each reads whole lines, so an
+// over-long line gives at most one symbol, with its name cut.
+#include "foundation/number_text.h"
+#include "sources/symbol_table.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Whole lines of a text file without their line end (LF or CR LF).
+class LineReader {
+public:
+    explicit LineReader(std::FILE* f_) : f(f_) {}
+    ~LineReader() { std::free(buf); }
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    // False at the end of the file or on a read error (see failed).
+    bool next()
+    {
+        const ssize_t n = getline(&buf, &cap, f);
+        if (n < 0)
+            return false;
+        std::size_t len = std::size_t(n);
+        if (len > 0 && buf[len - 1] == '\n')
+            --len;
+        if (len > 0 && buf[len - 1] == '\r')
+            --len;
+        buf[len] = '\0';
+        length = len;
+        return true;
+    }
+    bool failed() const { return std::ferror(f) != 0; }
+    const char* text() const { return buf; }
+    std::size_t size() const { return length; }
+
+private:
+    std::FILE* f;
+    char* buf = nullptr;
+    std::size_t cap = 0;
+    std::size_t length = 0;
+};
+
+bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// The next blank-separated word from *p, as a scan with %s takes it: the
+// word is copied cut to max characters. False when there is none.
+bool next_word(const char** p, char* word, std::size_t max)
+{
+    const char* s = *p;
+    while (*s && is_blank(*s))
+        ++s;
+    if (!*s)
+        return false;
+    const char* start = s;
+    while (*s && !is_blank(*s))
+        ++s;
+    std::size_t n = std::size_t(s - start);
+    if (n > max)
+        n = max;
+    std::memcpy(word, start, n);
+    word[n] = '\0';
+    *p = s;
+    return true;
+}
+
+// The bare hexadecimal address of arm and ksyms lines.
+bool next_hex_word(const char** p, Number* value)
+{
+    char word[SYMBOL_NAME_MAX + 1];
+    if (!next_word(p, word, SYMBOL_NAME_MAX))
+        return false;
+    *value = parse_hex_digits(word);
+    return true;
+}
+
+}  // namespace
+
+bool SymbolTable::read_arm(std::FILE* f, Number bias)
+{
+    char name[SYMBOL_NAME_MAX + 1];
+    LineReader lines(f);
+    while (lines.next()) {
+        const char* p = lines.text();
+        Number address;
+        if (!next_word(&p, name, SYMBOL_NAME_MAX) || !next_hex_word(&p, &address))
+            continue;
+        if (!add(name, address + bias))
+            return false;
+    }
+    return !lines.failed();
+}
+
+bool SymbolTable::read_ksyms(std::FILE* f, Number bias)
+{
+    return read_ksyms_versioned(f, bias, nullptr);
+}
+
+bool SymbolTable::read_ksyms_versioned(std::FILE* f, Number bias, const char* suffix)
+{
+    char name[SYMBOL_NAME_MAX + 1];
+    LineReader lines(f);
+    while (lines.next()) {
+        const char* p = lines.text();
+        Number address;
+        if (!next_hex_word(&p, &address) || !next_word(&p, name, SYMBOL_NAME_MAX))
+            continue;
+        if (suffix) {
+            strip_version_suffix(name, suffix, 8);
+            strip_version_suffix(name, suffix, 16);
+        }
+        if (!add(name, address + bias))
+            return false;
+    }
+    return !lines.failed();
+}
+
+namespace {
+
+bool is_type_word(const char* start, const char* end)
+{
+    return end - start == 1 && std::isalpha(static_cast<unsigned char>(*start));
+}
+
+// Demangled names hold blanks outside brackets too ("vtable for X",
+// "f() const"). When the words after the bracket-aware name do not begin
+// with a type letter, the words before the last three (type, value, size)
+// or two (type, value) still belong to the name.
+const char* widen_aix_name(const char* line, const char* rest, char* name)
+{
+    constexpr int max_words = 64;
+    const char* starts[max_words];
+    const char* ends[max_words];
+    int n = 0;
+    for (const char* p = rest; *p && n < max_words;) {
+        while (*p && is_blank(*p))
+            ++p;
+        if (!*p)
+            break;
+        starts[n] = p;
+        while (*p && !is_blank(*p))
+            ++p;
+        ends[n++] = p;
+    }
+    // A line that already reads as type, value and size is left alone.
+    if (n < 3 || is_type_word(starts[0], ends[0]))
+        return rest;
+    int tail;
+    if (n >= 4 && is_type_word(starts[n - 3], ends[n - 3]))
+        tail = 3;
+    else if (is_type_word(starts[n - 2], ends[n - 2]))
+        tail = 2;
+    else
+        return rest;
+    const char* name_end = ends[n - tail - 1];
+    const std::size_t len = std::min<std::size_t>(std::size_t(name_end - line), SYMBOL_NAME_MAX);
+    std::memcpy(name, line, len);
+    name[len] = '\0';
+    return name_end;
+}
+
+}  // namespace
+
+bool SymbolTable::read_aix_nm(std::FILE* f, Number bias)
+{
+    char name[SYMBOL_NAME_MAX + 1];
+    char type[SYMBOL_NAME_MAX + 1], value[SYMBOL_NAME_MAX + 1], size[SYMBOL_NAME_MAX + 1];
+    LineReader lines(f);
+    while (lines.next()) {
+        const char* p = extract_aix_name(lines.text(), name);
+        p = widen_aix_name(lines.text(), p, name);
+        if (!next_word(&p, type, SYMBOL_NAME_MAX) || !next_word(&p, value, SYMBOL_NAME_MAX))
+            continue;
+        if (!next_word(&p, size, SYMBOL_NAME_MAX))
+            std::strcpy(size, "0");
+        if (type[0] == '\0' || type[1] != '\0' || !std::strchr("aAbBdDtT", type[0]))
+            continue;
+        // Small local data words are left out; their upper-case kin stay.
+        if (type[0] == 'd' && parse_number(size) == 4)
+            continue;
+        if (name[0] == '\0' || std::strncmp(name, "_$STATIC", 8) == 0)
+            continue;
+        if (!add(name, parse_number(value) + bias))
+            return false;
+    }
+    return !lines.failed();
+}
+
+bool SymbolTable::read_map(std::FILE* f, Number bias)
+{
+    static const char heading[] = "  Address         Publics by Value";
+    bool in_publics = false;
+    char name[SYMBOL_NAME_MAX + 1];
+    LineReader lines(f);
+    while (lines.next()) {
+        if (!in_publics) {
+            in_publics = std::strcmp(lines.text(), heading) == 0;
+            continue;
+        }
+        unsigned int segment, offset;
+        if (std::sscanf(lines.text(), "%x:%x %120s", &segment, &offset, name) != 3)
+            continue;
+        const std::uint32_t address = std::uint32_t(segment) << 16 | std::uint32_t(offset);
+        if (!add(name, Number(address) + bias))
+            return false;
+    }
+    return !lines.failed();
+}
+
+bool SymbolTable::read_nw_wc(std::FILE* f, Number bias, const char* prefix)
+{
+    const std::size_t plen = std::strlen(prefix);
+    char name[SYMBOL_NAME_MAX + 1];
+    LineReader lines(f);
+    while (lines.next()) {
+        if (std::strncmp(lines.text(), prefix, plen) != 0)
+            continue;
+        unsigned int address;
+        char skipped;
+        if (std::sscanf(lines.text() + plen, "%x%c %120s", &address, &skipped, name) != 3)
+            continue;
+        if (!add(name, Number(address) + bias))
+            return false;
+    }
+    return !lines.failed();
+}
+
+bool SymbolTable::read_nw_nw(std::FILE* f, Number bias, const char* prefix)
+{
+    const std::size_t plen = std::strlen(prefix);
+    bool in_block = false;
+    char name[SYMBOL_NAME_MAX + 1];
+    LineReader lines(f);
+    while (lines.next()) {
+        if (!in_block) {
+            in_block = std::strcmp(lines.text(), "Publics By Address") == 0;
+            continue;
+        }
+        if (lines.size() == 0) {
+            in_block = false;
+            continue;
+        }
+        if (std::strncmp(lines.text(), prefix, plen) != 0)
+            continue;
+        unsigned int address;
+        if (std::sscanf(lines.text() + plen, "%x %120s", &address, name) != 2)
+            continue;
+        if (!add(name, Number(address) + bias))
+            return false;
+    }
+    return !lines.failed();
+}

@@ -1,0 +1,300 @@
+#include "sources/symbol_table.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+SymbolTable symbol_table;
+
+SymbolRecord::SymbolRecord(const char* name_, Number address_) : address(address_)
+{
+    std::strncpy(name, name_, sizeof name - 1);
+    name[sizeof name - 1] = '\0';
+}
+
+SymbolTable::SymbolTable()
+    : count(0), capacity(0), by_name(nullptr), by_address(nullptr), max_offset(number_all_ones)
+{
+}
+
+SymbolTable::~SymbolTable()
+{
+    for (int i = 0; i < count; ++i)
+        delete by_name[i];
+    std::free(by_name);
+    std::free(by_address);
+}
+
+int compare_symbol_names(const SymbolRecord* a, const SymbolRecord* b)
+{
+    // strcmp compares the characters as unsigned bytes.
+    return std::strcmp(a->name, b->name);
+}
+
+int compare_symbol_addresses(const SymbolRecord* a, const SymbolRecord* b)
+{
+    return a->address < b->address ? -1 : a->address > b->address ? 1 : 0;
+}
+
+bool SymbolTable::find_address(Number address, int* index) const
+{
+    int lo = 0, hi = count;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        const Number a = by_address[mid]->address;
+        if (a == address) {
+            *index = mid;
+            return true;
+        }
+        if (a < address)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    *index = lo;
+    return false;
+}
+
+bool SymbolTable::find_name(const char* name, int* index) const
+{
+    int lo = 0, hi = count;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        const int c = std::strcmp(by_name[mid]->name, name);
+        if (c == 0) {
+            *index = mid;
+            return true;
+        }
+        if (c < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    *index = lo;
+    return false;
+}
+
+bool SymbolTable::lookup_name(const char* name, Number* address) const
+{
+    int i;
+    if (!find_name(name, &i))
+        return false;
+    *address = by_name[i]->address;
+    return true;
+}
+
+bool SymbolTable::lookup_address(char* name, Number address, Number* offset) const
+{
+    int i;
+    if (find_address(address, &i)) {
+        std::strcpy(name, by_address[i]->name);
+        *offset = 0;
+        return true;
+    }
+    if (i == 0)
+        return false;
+    const SymbolRecord* below = by_address[i - 1];
+    std::strcpy(name, below->name);
+    *offset = address - below->address;
+    return *offset <= max_offset;
+}
+
+bool SymbolTable::grow()
+{
+    // Steps of SYMBOL_TABLE_GROWTH alone would copy the arrays once per 500
+    // symbols; growing by half the size keeps loading big files linear.
+    const std::int32_t step = std::max<std::int32_t>(SYMBOL_TABLE_GROWTH, capacity / 2);
+    if (capacity > INT32_MAX - step)
+        return false;
+    const std::size_t n = std::size_t(capacity + step);
+    auto* names = static_cast<SymbolRecord**>(std::malloc(n * sizeof(SymbolRecord*)));
+    auto* addresses = static_cast<SymbolRecord**>(std::malloc(n * sizeof(SymbolRecord*)));
+    if (!names || !addresses) {
+        std::free(names);
+        std::free(addresses);
+        return false;
+    }
+    if (count > 0) {
+        std::memcpy(names, by_name, std::size_t(count) * sizeof(SymbolRecord*));
+        std::memcpy(addresses, by_address, std::size_t(count) * sizeof(SymbolRecord*));
+    }
+    std::free(by_name);
+    std::free(by_address);
+    by_name = names;
+    by_address = addresses;
+    capacity += step;
+    return true;
+}
+
+bool SymbolTable::add(const char* name, Number address)
+{
+    if (count == capacity && !grow())
+        return false;
+    auto* r = new (std::nothrow) SymbolRecord(name, address);
+    if (!r)
+        return false;
+    by_name[count] = r;
+    by_address[count] = r;
+    ++count;
+    return true;
+}
+
+namespace {
+
+// Sort keys that keep the comparisons in the array instead of chasing every
+// record: the first eight name bytes in big-endian order compare as the
+// names do up to their first difference within them.
+struct NameKey {
+    std::uint64_t prefix;
+    SymbolRecord* record;
+};
+
+std::uint64_t name_prefix(const char* name)
+{
+    std::uint64_t p = 0;
+    int i = 0;
+    for (; i < 8 && name[i]; ++i)
+        p = p << 8 | static_cast<unsigned char>(name[i]);
+    return p << (8 * (8 - i));
+}
+
+struct AddressKey {
+    Number address;
+    SymbolRecord* record;
+};
+
+}  // namespace
+
+void SymbolTable::sort()
+{
+    if (count < 2)
+        return;
+    const std::size_t n = std::size_t(count);
+    if (auto* keys = new (std::nothrow) NameKey[n]) {
+        for (std::size_t i = 0; i < n; ++i)
+            keys[i] = {name_prefix(by_name[i]->name), by_name[i]};
+        std::sort(keys, keys + n, [](const NameKey& a, const NameKey& b) {
+            if (a.prefix != b.prefix)
+                return a.prefix < b.prefix;
+            return compare_symbol_names(a.record, b.record) < 0;
+        });
+        for (std::size_t i = 0; i < n; ++i)
+            by_name[i] = keys[i].record;
+        delete[] keys;
+    } else {
+        std::sort(by_name, by_name + n,
+                  [](const SymbolRecord* a, const SymbolRecord* b) { return compare_symbol_names(a, b) < 0; });
+    }
+    if (auto* keys = new (std::nothrow) AddressKey[n]) {
+        for (std::size_t i = 0; i < n; ++i)
+            keys[i] = {by_address[i]->address, by_address[i]};
+        std::sort(keys, keys + n, [](const AddressKey& a, const AddressKey& b) { return a.address < b.address; });
+        for (std::size_t i = 0; i < n; ++i)
+            by_address[i] = keys[i].record;
+        delete[] keys;
+    } else {
+        std::sort(by_address, by_address + n, [](const SymbolRecord* a, const SymbolRecord* b) {
+            return compare_symbol_addresses(a, b) < 0;
+        });
+    }
+}
+
+bool SymbolTable::load(const char* path, const char* format, Number bias)
+{
+    std::FILE* f = std::fopen(path, "r");
+    if (!f)
+        return false;
+    bool ok;
+    if (std::strcmp(format, "arm") == 0)
+        ok = read_arm(f, bias);
+    else if (std::strcmp(format, "ksyms") == 0)
+        ok = read_ksyms(f, bias);
+    else if (std::strcmp(format, "ksyms_R") == 0)
+        ok = read_ksyms_versioned(f, bias, "_R");
+    else if (std::strcmp(format, "ksyms_Rsmp_") == 0)
+        ok = read_ksyms_versioned(f, bias, "_Rsmp_");
+    else if (std::strcmp(format, "ksyms_R2gig_") == 0)
+        ok = read_ksyms_versioned(f, bias, "_R2gig_");
+    else if (std::strcmp(format, "ksyms_Rsmp2gig_") == 0)
+        ok = read_ksyms_versioned(f, bias, "_Rsmp2gig_");
+    else if (std::strcmp(format, "aix_nm") == 0)
+        ok = read_aix_nm(f, bias);
+    else if (std::strcmp(format, "map") == 0)
+        ok = read_map(f, bias);
+    else if (std::strcmp(format, "nw_wc_code") == 0)
+        ok = read_nw_wc(f, bias, "CODE:");
+    else if (std::strcmp(format, "nw_wc_data") == 0)
+        ok = read_nw_wc(f, bias, "DATA:");
+    else if (std::strcmp(format, "nw_nw_code") == 0)
+        ok = read_nw_nw(f, bias, "  CODE ");
+    else if (std::strcmp(format, "nw_nw_data") == 0)
+        ok = read_nw_nw(f, bias, "  DATA ");
+    else
+        ok = false;
+    std::fclose(f);
+    sort();
+    return ok;
+}
+
+bool is_lower_hex_text(const char* text)
+{
+    for (; *text; ++text)
+        if (!((*text >= '0' && *text <= '9') || (*text >= 'a' && *text <= 'f')))
+            return false;
+    return true;
+}
+
+void strip_version_suffix(char* name, const char* suffix, int n)
+{
+    const std::size_t len = std::strlen(name);
+    const std::size_t slen = std::strlen(suffix);
+    if (len < slen + std::size_t(n))
+        return;
+    char* at = name + len - slen - std::size_t(n);
+    if (std::strncmp(at, suffix, slen) == 0 && is_lower_hex_text(at + slen))
+        *at = '\0';
+}
+
+static bool is_identifier_char(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+const char* extract_aix_name(const char* line, char* name)
+{
+    int paren = 0, angle = 0, copied = 0;
+    // Inside the symbol of an operator name ("operator<<", "operator->"),
+    // whose angle brackets open and close nothing.
+    bool in_operator_symbol = false;
+    const char* p = line;
+    for (; *p; ++p) {
+        const char c = *p;
+        const std::ptrdiff_t at = p - line;
+        if (c == ' ' && paren == 0 && angle == 0) {
+            // "X::operator new" and "X.operator delete" keep their blank.
+            const bool after_operator = at >= 9 && std::strncmp(p - 8, "operator", 8) == 0 &&
+                                        (p[-9] == '.' || p[-9] == ':');
+            if (!after_operator)
+                break;
+        }
+        if (std::strchr("<>=-!+*/%^&|~,", c)) {
+            if (!in_operator_symbol && at >= 8 && std::strncmp(p - 8, "operator", 8) == 0)
+                in_operator_symbol = at == 8 || !is_identifier_char(p[-9]);
+        } else {
+            in_operator_symbol = false;
+        }
+        if (c == '(')
+            ++paren;
+        else if (c == ')')
+            --paren;
+        else if (c == '<' && !in_operator_symbol)
+            ++angle;
+        else if (c == '>' && !in_operator_symbol)
+            --angle;
+        if (copied < SYMBOL_NAME_MAX)
+            name[copied++] = c;
+    }
+    name[copied] = '\0';
+    return p;
+}
