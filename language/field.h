@@ -31,6 +31,16 @@ public:
     void print_element(std::ostream& out, Number address, int depth) const;
     void print_value(std::ostream& out, Number address, int depth) const;
 
+    // Typed access at the address of one element (typed_access.cpp).
+    bool fetch(Number* result, Number address) const;
+    bool store(Number address, Number value) const;
+    // fetch, then for a glue field a second fetch at the value read.
+    bool fetch_glued(Number* result, Number address) const;
+    bool is_valid_at(Number address) const;
+    // The address a pointer value designates; target is the def that
+    // pointer_target_name names.
+    Number pointer_target(const Defn* target, Number value, Number address) const;
+
     Number offset = 0;  // from the start of the def instance
     Number count = 1;
     std::uint8_t type = FT_N8;

@@ -8,11 +8,13 @@
 
 #include "foundation/number.h"
 #include "foundation/string.h"
+#include "language/bit_range.h"
 #include "language/lexer.h"
 #include "language/sym.h"
 #include "language/token_set.h"
 
 class Defn;
+class Field;
 class Macro;
 class Map;
 
@@ -76,6 +78,43 @@ public:
     bool parse_member(Defn* def, Number* offset);
     bool parse_field(Defn* def, Number* offset);
 
+    // Expressions (evaluator.cpp, evaluator_fields.cpp, evaluator_memory.cpp).
+    // Each gives false after it reported why; the result is then undefined.
+    // evaluate installs the context for one expression and clears dot and
+    // def_context afterwards.
+    bool evaluate(Number* result, Number* dot, Defn* def, Number base);
+    bool expect_end();
+    bool eval_expression(Number* result);
+    bool eval_logical_or(Number* result);
+    bool eval_logical_xor(Number* result);
+    bool eval_logical_and(Number* result);
+    bool eval_bit_or(Number* result);
+    bool eval_bit_xor(Number* result);
+    bool eval_bit_and(Number* result);
+    bool eval_equality(Number* result);
+    bool eval_relational(Number* result);
+    bool eval_shift(Number* result);
+    bool eval_additive(Number* result);
+    bool eval_multiplicative(Number* result);
+    bool eval_primary(Number* result);
+    bool eval_field_at(const String& name, Field* field, Defn* def, Number address,
+                       Number* result);
+    bool eval_subfield(Defn* def, Number address, Number* result);
+    bool eval_sum_xor(Number* result, Number (*combiner)(Number, Number));
+
+    // Names, strings and memory types (names.cpp).
+    bool parse_name(String& out);
+    bool parse_string(String& out);
+    bool parse_printable_string(String& out);
+    // length: the buffer's capacity on entry, the bytes stored on success.
+    bool read_byte_string(unsigned char* buffer, std::uint32_t* length);
+    bool parse_byte_string(unsigned char* buffer, std::uint32_t* length);
+    bool parse_memory_type(std::uint8_t* type, BitRange* range, std::uint32_t* attributes);
+    // range->top is the limit; ms and ls are set.
+    bool parse_bit_range(BitRange* range);
+    // Always gives an address: nosym's value or all ones for an unknown name.
+    void symbol_address(const char* name, Number* result);
+
     Sym current;
     std::string include_path;  // ";"-separated directories searched by include
     Number alignments[alignment_count];
@@ -85,6 +124,19 @@ public:
     Number base = 0;
 
 private:
+    bool eval_binary(Number* result, bool (Parser::*next)(Number*), const TokenSet& operators);
+    bool eval_name(Number* result);
+    bool eval_valof(Number* result);
+    bool eval_offsetof(Number* result);
+    bool eval_map_value(Number* result);
+    bool eval_memory_reference(Number* result);
+    bool eval_memory_search(Number* result);
+    bool eval_strlen(Number* result);
+    bool eval_symbol_part(Number* result);
+    void skip_separator();
+    bool scan_interrupted();
+    bool evaluate_detached(Number* result);
+
     void bad_macro_expansion(Macro* macro);
     void release_macro(Macro* macro);
 
