@@ -103,6 +103,10 @@ std::vector<PcModeInfo> modes_of(PcAdapter a, const PcUserMode& user) {
         for (const VendorMode& vm : v->second) modes.push_back({vm.mode, vm.columns, vm.rows, vm.segment, false});
     if (a == PcAdapter::user && user.columns > 0 && user.rows > 0)
         modes.push_back({user.mode, user.columns, user.rows, user.segment, false});
+    // One graphics mode, so that a program can find the screen in a mode
+    // that is not text.
+    if (is_vga_family(a)) modes.push_back({0x13, 40, 25, 0xA000, false, true});
+    else modes.push_back({0x04, 40, 25, 0xB800, false, true});
     return modes;
 }
 
@@ -570,7 +574,7 @@ PcMachineChoice pc_machine_for_terminal(int columns, int rows, const char* adapt
     std::vector<PcMachineChoice> all;
     for (PcAdapter a : adapters) {
         for (const PcModeInfo& m : modes_of(a, user)) {
-            if (m.mode == 0 || m.mode == 2) continue;  // colour off
+            if (m.graphics || m.mode == 0 || m.mode == 2) continue;  // colour off
             if (m.font_rows && is_vga_family(a)) {
                 for (const FontRows& f : font_rows_table)
                     all.push_back({a, m.mode, user, m.columns, f.rows, f.scan_lines, f.font_height});

@@ -75,6 +75,7 @@ struct PcModeInfo {
     int mode, columns, rows;
     std::uint16_t segment;
     bool font_rows;
+    bool graphics = false;
 };
 std::vector<PcModeInfo> pc_modes(PcAdapter adapter, PcUserMode user = {});
 

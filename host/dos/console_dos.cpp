@@ -176,6 +176,9 @@ std::int32_t console_open(std::int32_t flags, std::int32_t columns, std::int32_t
         cursor_shape_scheme = console_rows == 25 ? 0 : 2;
     else cursor_shape_scheme = 1;
 
+    // As at the first open, so that the block cursor is set on every open:
+    // close leaves cursor_type 0, which would make this call do nothing.
+    cursor_type = CURSOR_HIDDEN;
     console_set_cursor_type(CURSOR_BLOCK);
     console_set_attribute(0x07);
     console_clear_screen();
