@@ -1,6 +1,7 @@
 // The readers of the symbol-file formats. Each reads whole lines, so an
 // over-long line gives at most one symbol, with its name cut.
 #include "foundation/number_text.h"
+#include "foundation/polling.h"
 #include "sources/symbol_table.h"
 
 #include <algorithm>
@@ -21,6 +22,7 @@ public:
     // False at the end of the file or on a read error (see failed).
     bool next()
     {
+        loop_hook();
         const ssize_t n = getline(&buf, &cap, f);
         if (n < 0)
             return false;
