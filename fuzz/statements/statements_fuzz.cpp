@@ -1,0 +1,162 @@
+// libFuzzer target: a whole initialisation file read by parse_statements in
+// a scratch directory that holds a file to include, then every def read is
+// formatted over a small memory. After every input each field's bit range
+// has ls <= ms <= top, its width is at most 500, number, expr and buf fields
+// have exactly one display bit, no field evaluation is left counted and no
+// macro is left busy.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "foundation/console.h"
+#include "language/definition_store.h"
+#include "language/evaluator.h"
+#include "language/field_format.h"
+#include "language/parser.h"
+#include "sources/extension_dll.h"
+#include "sources/mem_section.h"
+
+// No screen and no libraries in a fuzz run; a break ends long scans.
+namespace {
+long break_polls = 0;
+constexpr long scan_budget = 200000;
+}  // namespace
+
+std::int32_t console_break_pressed() { return ++break_polls > scan_budget ? 1 : 0; }
+std::int32_t console_displayable(std::int32_t code) { return code >= 0x20 && code < 0x7F; }
+ExtensionDll::ExtensionDll(const char*) : load_error("can't load DLL"), handle(0) {}
+ExtensionDll::~ExtensionDll() = default;
+void* ExtensionDll::lookup(const char*, const char*) const { return nullptr; }
+
+namespace {
+
+constexpr Number section_base = 0x100;
+constexpr std::size_t section_size = 256;
+
+class FixedSection : public MemSection {
+public:
+    FixedSection()
+    {
+        for (std::size_t i = 0; i < section_size; ++i)
+            bytes[i] = static_cast<unsigned char>(i * 37 + 1);
+        std::memcpy(bytes + 8, "hello\0ab", 8);
+    }
+    const char* error() const override { return nullptr; }
+    const char* name() const override { return "fuzz"; }
+    void refresh() override {}
+    int read_byte(unsigned char* out, Number address) override
+    {
+        if (address - section_base >= section_size)
+            return 0;
+        *out = bytes[address - section_base];
+        return 1;
+    }
+    int write_byte(unsigned char, Number) override { return 0; }
+    int has_unsaved_changes() const override { return 0; }
+    int save() override { return 1; }
+    int set_options(const char*, const char** message) override
+    {
+        *message = "no options";
+        return 0;
+    }
+    unsigned char bytes[section_size];
+};
+
+void setup_once()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    // Includes resolve inside a directory of our own, never the caller's.
+    char dir[] = "/tmp/zjfuzz.XXXXXX";
+    if (mkdtemp(dir) == nullptr || chdir(dir) != 0)
+        std::abort();
+    setenv("ZJINCLUDE", dir, 1);
+    setenv("PATH", dir, 1);
+    std::ofstream("inc.ini") << "set included 1\nmap im { \"a\" 1 \"b\" . }\ndef idef { n16 \"x\" n8 \"y\" }\n";
+    std::ofstream("self.ini") << "include \"self.ini\"\n";
+    mem_section_list->append(new FixedSection);
+}
+
+bool one_display_bit(std::uint32_t attributes)
+{
+    std::uint32_t mode = attributes & ATTR_DISPLAY_MASK;
+    return mode != 0 && (mode & (mode - 1)) == 0;
+}
+
+void check_invariants()
+{
+    for (auto& bucket : defn_table) {
+        ListIterOf<Defn> defs(bucket);
+        for (Defn* d = defs.first(); d != nullptr; d = defs.next()) {
+            ListIterOf<Field> fields(d->fields);
+            for (Field* f = fields.first(); f != nullptr; f = fields.next()) {
+                const BitRange& r = f->bit_range;
+                if (!(r.ls <= r.ms && r.ms <= r.top))
+                    std::abort();
+                if (f->width > 500)
+                    std::abort();
+                if (f->type != FT_DEF && !one_display_bit(f->attributes))
+                    std::abort();
+                if (f->type == FT_DEF && (f->attributes & ATTR_DISPLAY_MASK) != 0)
+                    std::abort();
+                if (f->owner != d)
+                    std::abort();
+            }
+        }
+    }
+    if (field_nesting != 0)
+        std::abort();
+    for (auto& bucket : macro_table) {
+        ListIterOf<Macro> macros(bucket);
+        for (Macro* m = macros.first(); m != nullptr; m = macros.next())
+            if (m->busy)
+                std::abort();
+    }
+}
+
+void format_everything()
+{
+    for (auto& bucket : defn_table) {
+        ListIterOf<Defn> defs(bucket);
+        for (Defn* d = defs.first(); d != nullptr; d = defs.next()) {
+            std::ostringstream out;
+            d->print_instance(out, section_base, 2);
+            ListIterOf<Field> fields(d->fields);
+            for (Field* f = fields.first(); f != nullptr; f = fields.next()) {
+                f->print_type_and_count(out);
+                f->print_value(out, section_base + f->offset, f->open_level);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    setup_once();
+    break_polls = 0;
+    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+    std::ostringstream err;
+    {
+        Parser parser("fuzz.ini", in, err);
+        parser.add_include_dir("incdir");
+        parser.define_symbol("FUZZ");
+        parser.advance();
+        parser.parse_statements();
+    }
+    check_invariants();
+    format_everything();
+    check_invariants();
+    reset_definition_store();
+    return 0;
+}
