@@ -59,11 +59,13 @@ enum Mode { forward_any_start, forward_one_start_cut, forward_one_start, backwar
 
 struct Dfa {
   int mode = 0;
-  int symbols = 0;
+  int symbols = 0;  // classes, plus the text start for the backward scan
+  int stride = 0;   // table row length: every byte, plus the text start
   std::unordered_map<std::string, int> index;
   std::vector<std::vector<int>> sets;
   std::vector<std::uint8_t> contexts;
-  std::vector<std::int32_t> table;  // (next << 1) | flag, -1 not yet known
+  std::vector<std::int32_t> table;        // rows of `stride` entries
+  std::vector<std::int32_t> class_table;  // the same by class, `symbols` a row
   int initial[3] = {-1, -1, -1};    // the scan's first state, by context
 };
 
@@ -79,6 +81,7 @@ struct EreLinear {
   int classes = 0;
   std::vector<std::uint8_t> class_context;  // ctx_edge for the NUL class
   std::string literal;                      // every match contains it
+  size_t rare_index = 0;                    // of its rarest byte
   Dfa dfa[4];
   // Scratch of the subset steps.
   std::vector<unsigned> mark;
@@ -263,6 +266,7 @@ void clear_dfa(Dfa& d) {
   d.sets.clear();
   d.contexts.clear();
   d.table.clear();
+  d.class_table.clear();
   d.initial[0] = d.initial[1] = d.initial[2] = -1;
 }
 
@@ -276,22 +280,39 @@ int intern_state(Dfa& d, std::vector<int>& set, std::uint8_t context) {
   d.index.emplace(std::move(key), id);
   d.sets.push_back(set);
   d.contexts.push_back(context);
-  d.table.resize(d.table.size() + static_cast<size_t>(d.symbols), -1);
+  d.table.resize(d.table.size() + static_cast<size_t>(d.stride), -1);
+  d.class_table.resize(d.class_table.size() + static_cast<size_t>(d.symbols), -1);
   return id;
 }
 
-// The transition of state `from` on symbol `cls`, built when first needed.
-// May drop the whole cache; the result then names a state of the new one.
-std::int32_t transition(EreLinear& l, Dfa& d, int from, int cls) {
-  std::int32_t flag = d.mode == backward ? backward_step(l, d, from, cls) : forward_step(l, d, from, cls);
-  std::uint8_t context;
-  if (d.mode == backward) context = cls == l.classes ? ctx_edge : l.class_context[static_cast<size_t>(cls)];
-  else context = l.class_context[static_cast<size_t>(cls)];
-  bool flush = d.sets.size() >= max_dfa_states;
-  if (flush) clear_dfa(d);
-  int to = intern_state(d, l.next, context);
-  std::int32_t t = (to << 1) | flag;
-  if (!flush) d.table[static_cast<size_t>(from) * static_cast<size_t>(d.symbols) + static_cast<size_t>(cls)] = t;
+// Table entries: (row of the next state << 2) | stop << 1 | flag, where the
+// row is the state's index times the stride; -1 is not yet known. The flag
+// says the closure accepts (forward) or holds the start (backward); stop
+// says the scan cannot go on (the text's end, or no state left).
+constexpr std::int32_t flag_bit = 1, stop_bit = 2;
+
+// The transition of the state at `row` on `symbol` (a byte, or the text
+// start for the backward scan), built when first needed. Building may drop
+// the whole cache; the result then names a row of the new one.
+std::int32_t transition(EreLinear& l, Dfa& d, int row, int symbol) {
+  int from = row / d.stride;
+  bool text_start = d.mode == backward && symbol == 256;
+  int cls = text_start ? l.classes : l.class_of[symbol];
+  size_t class_slot = static_cast<size_t>(from) * static_cast<size_t>(d.symbols) + static_cast<size_t>(cls);
+  std::int32_t t = d.class_table[class_slot];
+  if (t < 0) {
+    std::int32_t flag = d.mode == backward ? backward_step(l, d, from, cls) : forward_step(l, d, from, cls);
+    std::uint8_t context = text_start ? ctx_edge : l.class_context[static_cast<size_t>(cls)];
+    bool stop = (d.mode != backward && context == ctx_edge) || (d.mode == backward && text_start) ||
+                ((d.mode == forward_one_start || d.mode == forward_one_start_cut) && l.next.empty());
+    bool flush = d.sets.size() >= max_dfa_states;
+    if (flush) clear_dfa(d);
+    int to = intern_state(d, l.next, context);
+    t = ((to * d.stride) << 2) | (stop ? stop_bit : 0) | flag;
+    if (flush) return t;
+    d.class_table[class_slot] = t;
+  }
+  d.table[static_cast<size_t>(row) + static_cast<size_t>(symbol)] = t;
   return t;
 }
 
@@ -300,6 +321,7 @@ Dfa& dfa(EreLinear& l, int mode) {
   if (d.symbols == 0) {
     d.mode = mode;
     d.symbols = l.classes + (mode == backward ? 1 : 0);
+    d.stride = mode == backward ? 257 : 256;
   }
   return d;
 }
@@ -314,28 +336,30 @@ std::uint8_t context_before(const EreLinear& l, const char* text, int position) 
   return l.class_context[l.class_of[static_cast<unsigned char>(text[position - 1])]];
 }
 
-int initial_state(EreLinear& l, Dfa& d, std::uint8_t context) {
-  if (d.initial[context] >= 0) return d.initial[context];
-  if (d.sets.size() >= max_dfa_states) clear_dfa(d);
-  std::vector<int> s;
-  if (d.mode == forward_one_start || d.mode == forward_one_start_cut) s.push_back(l.start);
-  d.initial[context] = intern_state(d, s, context);
-  return d.initial[context];
+// Row of the scan's first state.
+int initial_row(EreLinear& l, Dfa& d, std::uint8_t context) {
+  if (d.initial[context] < 0) {
+    if (d.sets.size() >= max_dfa_states) clear_dfa(d);
+    std::vector<int> s;
+    if (d.mode == forward_one_start || d.mode == forward_one_start_cut) s.push_back(l.start);
+    d.initial[context] = intern_state(d, s, context);
+  }
+  return d.initial[context] * d.stride;
 }
 
 // First position at or after `from` where some match ends, or -1.
 int first_accepting_end(EreLinear& l, const char* text, int from) {
   Dfa& d = dfa(l, forward_any_start);
-  int state = initial_state(l, d, context_before(l, text, from));
-  const std::uint8_t* class_of = l.class_of;
-  for (int p = from;; ++p) {
-    unsigned char c = static_cast<unsigned char>(text[p]);
-    int cls = class_of[c];
-    std::int32_t t = d.table[static_cast<size_t>(state) * static_cast<size_t>(d.symbols) + static_cast<size_t>(cls)];
-    if (t < 0) t = transition(l, d, state, cls);
-    if (t & 1) return p;
-    if (c == 0) return -1;
-    state = t >> 1;
+  int row = initial_row(l, d, context_before(l, text, from));
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text + from);
+  for (;; ++p) {
+    std::int32_t t = d.table[static_cast<size_t>(row) + *p];
+    if (t & (flag_bit | stop_bit)) {
+      if (t < 0) t = transition(l, d, row, *p);
+      if (t & flag_bit) return static_cast<int>(reinterpret_cast<const char*>(p) - text);
+      if (t & stop_bit) return -1;
+    }
+    row = t >> 2;
   }
 }
 
@@ -344,37 +368,63 @@ int first_accepting_end(EreLinear& l, const char* text, int from) {
 int leftmost_start(EreLinear& l, const char* text, int from, int limit) {
   Dfa& d = dfa(l, backward);
   unsigned char at = static_cast<unsigned char>(text[limit]);
-  int state = initial_state(l, d, l.class_context[l.class_of[at]]);
+  int row = initial_row(l, d, l.class_context[l.class_of[at]]);
   int found = -1;
   for (int p = limit;; --p) {
-    int cls = p == 0 ? l.classes : l.class_of[static_cast<unsigned char>(text[p - 1])];
-    std::int32_t t = d.table[static_cast<size_t>(state) * static_cast<size_t>(d.symbols) + static_cast<size_t>(cls)];
-    if (t < 0) t = transition(l, d, state, cls);
-    if (t & 1) found = p;
+    int symbol = p == 0 ? 256 : static_cast<unsigned char>(text[p - 1]);
+    std::int32_t t = d.table[static_cast<size_t>(row) + static_cast<size_t>(symbol)];
+    if (t < 0) t = transition(l, d, row, symbol);
+    if (t & flag_bit) found = p;
     if (p == from) return found;
-    state = t >> 1;
+    row = t >> 2;
   }
 }
 
 // Preferred end of the match from `from`, ends at most limit, or -1.
 int best_end(EreLinear& l, int flags, const char* text, int from, int limit) {
   Dfa& d = dfa(l, (flags & ere_stop_at_accept) ? forward_one_start_cut : forward_one_start);
-  int state = initial_state(l, d, context_before(l, text, from));
+  int row = initial_row(l, d, context_before(l, text, from));
   bool shortest = flags & ere_prefer_shortest;
   int best = -1;
   for (int p = from;; ++p) {
     unsigned char c = static_cast<unsigned char>(text[p]);
-    int cls = l.class_of[c];
-    std::int32_t t = d.table[static_cast<size_t>(state) * static_cast<size_t>(d.symbols) + static_cast<size_t>(cls)];
-    if (t < 0) t = transition(l, d, state, cls);
-    if (t & 1) {
+    std::int32_t t = d.table[static_cast<size_t>(row) + c];
+    if (t < 0) t = transition(l, d, row, c);
+    if (t & flag_bit) {
       best = p;
       if (shortest) return best;
     }
-    if (p >= limit || c == 0) return best;
-    state = t >> 1;
-    if (d.sets[static_cast<size_t>(state)].empty()) return best;
+    if (p >= limit || (t & stop_bit)) return best;
+    row = t >> 2;
   }
+}
+
+// Rough rank of how common a byte is in text: lower is rarer. Searching for
+// the literal's rarest byte makes memchr stop least often.
+int commonness(unsigned char c) {
+  static const char common[] = " etaoinsrhldcumfpgwybvkxjqz";
+  const char* hit = c ? std::strchr(common, c) : nullptr;
+  if (hit) return 100 - static_cast<int>(hit - common);
+  if (c >= 'A' && c <= 'Z') return 50;
+  if (c >= '0' && c <= '9') return 60;
+  return 40;
+}
+
+bool contains_literal(const EreLinear& l, const char* text, size_t length) {
+  const std::string& lit = l.literal;
+  size_t k = lit.size();
+  if (length < k) return false;
+  size_t at = l.rare_index;
+  char rare = lit[at];
+  const char* p = text + at;
+  const char* last = text + (length - k) + at;  // the rare byte of the last fitting occurrence
+  while (p <= last) {
+    const char* hit = static_cast<const char*>(std::memchr(p, rare, static_cast<size_t>(last - p) + 1));
+    if (!hit) return false;
+    if (std::memcmp(hit - at, lit.data(), k) == 0) return true;
+    p = hit + 1;
+  }
+  return false;
 }
 
 }  // namespace
@@ -452,6 +502,11 @@ EreLinear* ere_linear_new(const EreProgram* program) {
   l.mark.assign(static_cast<size_t>(l.states), 0);
   std::string run;
   collect_literals(program->tree, run, l.literal);
+  for (size_t i = 0; i < l.literal.size(); ++i) {
+    if (commonness(static_cast<unsigned char>(l.literal[i])) <
+        commonness(static_cast<unsigned char>(l.literal[l.rare_index])))
+      l.rare_index = i;
+  }
   return lp;
 }
 
@@ -465,16 +520,12 @@ int ere_linear_search(EreProgram* program, int match_flags, const char* text, in
                       int* match_length) {
   EreLinear& l = linear_of(program);
   const char* from = text + start_offset;
-  if (!l.literal.empty()) {
-    const char* hit = l.literal.size() == 1 ? std::strchr(from, l.literal[0]) : std::strstr(from, l.literal.c_str());
-    if (!hit) return 0;
-  }
-  if (program->min_length > 0) {
-    // Only a text long enough for the shortest match is worth scanning.
-    if (std::memchr(from, 0, static_cast<size_t>(program->min_length)) != nullptr) return 0;
-  }
+  size_t rest = std::strlen(from);
+  // Only a text long enough for the shortest match is worth scanning.
+  if (rest < static_cast<size_t>(program->min_length)) return 0;
+  if (!l.literal.empty() && !contains_literal(l, from, rest)) return 0;
   if (first_accepting_end(l, text, start_offset) < 0) return 0;
-  int n = start_offset + static_cast<int>(std::strlen(from));
+  int n = start_offset + static_cast<int>(rest);
   int start = leftmost_start(l, text, start_offset, n);
   if (start < 0) return 0;
   int end = best_end(l, match_flags, text, start, n);

@@ -1,0 +1,37 @@
+// Nested repetitions that make a backtracking walk exponential.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "regex/ere.h"
+
+// Text: range(0) a's, then (range(1) = 1) a b, or (2) a b in front.
+static void nested_star_on_many_a(benchmark::State& state) {
+  int error;
+  EreProgram* p = ere_compile("(a*)*b", 0, &error);
+  std::string text(static_cast<size_t>(state.range(0)), 'a');
+  if (state.range(1) == 1) text += 'b';
+  if (state.range(1) == 2) text = "b" + text;
+  for (auto _ : state) {
+    int s, l;
+    for (int flags = 0; flags < 4; ++flags) benchmark::DoNotOptimize(ere_search(p, flags, text.c_str(), 0, &s, &l, nullptr));
+  }
+  state.SetBytesProcessed(static_cast<long long>(state.iterations()) * state.range(0) * 4);
+  ere_free(p);
+}
+BENCHMARK(nested_star_on_many_a)
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Args({10000, 2})
+    ->Args({1000000, 1})
+    ->Args({1000000, 2})
+    ->Unit(benchmark::kMillisecond);
+
+static void nested_star_match_at(benchmark::State& state) {
+  int error;
+  EreProgram* p = ere_compile("(a*)*b", 0, &error);
+  std::string text(static_cast<size_t>(state.range(0)), 'a');
+  for (auto _ : state) benchmark::DoNotOptimize(ere_match_at(p, 0, text.c_str(), 0, nullptr));
+  ere_free(p);
+}
+BENCHMARK(nested_star_match_at)->Arg(10000)->Unit(benchmark::kMillisecond);
