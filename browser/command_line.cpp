@@ -8,7 +8,8 @@
 #include "browser/program.h"
 #include "foundation/number_text.h"
 #include "language/definition_store.h"
-#include "language/expression_text.h"
+#include "sources/mem_section.h"
+#include "sources/symbol_table.h"
 
 std::uint16_t session_range(unsigned first, unsigned last)
 {
@@ -21,11 +22,32 @@ std::uint16_t session_range(unsigned first, unsigned last)
     return set;
 }
 
-// Option values are expressions, read as at a prompt with no '.' and no def
-// context; the caller words the fatal message.
+// Until expressions can be evaluated here, a value is one number as
+// parse_number reads it, and nothing may follow it.
 int evaluate_option_expression(const char* text, Number* result)
 {
-    return evaluate_text(text, 0, result, nullptr, nullptr, 0);
+    const char* digits = text;
+    int (*is_digit)(int) = [](int c) { return c >= '0' && c <= '9' ? 1 : 0; };
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        digits = text + 2;
+        is_digit = [](int c) { return std::isxdigit(c) ? 1 : 0; };
+    } else if (text[0] == '0' && (text[1] == 'b' || text[1] == 'B')) {
+        digits = text + 2;
+        is_digit = [](int c) { return c == '0' || c == '1' ? 1 : 0; };
+    } else if (text[0] == '0' && (text[1] == 'o' || text[1] == 'O')) {
+        digits = text + 2;
+        is_digit = [](int c) { return c >= '0' && c <= '7' ? 1 : 0; };
+    } else if (text[0] == '0') {
+        is_digit = [](int c) { return c >= '0' && c <= '7' ? 1 : 0; };
+    }
+    if (!*digits)
+        return 0;
+    for (const char* p = digits; *p; ++p) {
+        if (!is_digit(static_cast<unsigned char>(*p)))
+            return 0;
+    }
+    *result = parse_number(text);
+    return 1;
 }
 
 // -s s1[-s2]
@@ -79,8 +101,8 @@ static void load_symbol_file(const CommandLine& cl, const char* text)
     Number bias = 0;
     if (at && at[1] && !evaluate_option_expression(at + 1, &bias))
         fatal_error("bad symbol table bias");
-    (void)cl;
-    (void)bias;
+    if (!symbol_table.load(file.c_str(), cl.symbol_format, bias))
+        fatal_error("can't process %s symbol file: %s", cl.symbol_format, file.c_str());
 }
 
 static void set_view_flags(CommandLine& cl, const char* letters)
@@ -125,8 +147,7 @@ int scan_options(CommandLine& cl, int argc, char** argv)
                 fatal_error("bad address space size expression");
             if (n < 8 || n > Number(number_bits))
                 fatal_error("bad address space size");
-            cl.address_bits = n;
-            cl.address_mask = low_bits_mask(int(n));
+            set_address_bits(int(n));
             break;
         case 'C':
             if (cl.dis_ext_name)
@@ -168,7 +189,7 @@ int scan_options(CommandLine& cl, int argc, char** argv)
             set_for_selected_sessions(cl, cl.field_names, option_argument(i, argc, argv));
             break;
         case 'g':
-            cl.seg_off_mapping = 1;
+            seg_off_mapping = 1;
             break;
         case 'h':
             if (!evaluate_option_expression(option_argument(i, argc, argv), &n))

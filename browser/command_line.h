@@ -43,9 +43,6 @@ struct CommandLine {
     std::int32_t symbolic_addresses = 0;
     std::int32_t index_radix = 32;
     std::uint32_t lj_long_form = 0;
-    Number address_bits = 32;
-    Number address_mask = 0xFFFFFFFFu;
-    int seg_off_mapping = 0;
 
     // Per session: what the options name, then what start-up resolves.
     const char* defn_names[session_count];

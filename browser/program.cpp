@@ -10,6 +10,7 @@
 #include "foundation/console.h"
 #include "foundation/number.h"
 #include "foundation/startup.h"
+#include "sources/mem_section.h"
 
 // Room for a message and the longest path the host allows.
 static constexpr int fatal_message_max = 4400;
@@ -100,8 +101,11 @@ static void apply_display_settings(const CommandLine& cl)
 // Every argument after the options is a memory section, in precedence order.
 static void add_sections(int argc, char** argv, int first)
 {
-    for (int i = first; i < argc; ++i)
-        (void)argv[i];
+    char error[MEM_SECTION_ERROR_SIZE];
+    for (int i = first; i < argc; ++i) {
+        if (!add_memory_section(mem_section_list, argv[i], error))
+            fatal_error("%s: %s", error, argv[i]);
+    }
 }
 
 static void read_initialisation_file(const CommandLine& cl)

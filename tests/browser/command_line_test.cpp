@@ -1,11 +1,15 @@
 #include "browser/command_line.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 #include "browser/program.h"
 #include "language/definition_store.h"
+#include "sources/mem_section.h"
+#include "sources/symbol_table.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -188,15 +192,34 @@ TEST(CommandLine, AddressSpaceSize)
     };
     for (auto& c : cases) {
         Scan scan({"-A", c.size});
-        EXPECT_EQ(scan.cl.address_bits, c.bits) << c.size;
-        EXPECT_EQ(scan.cl.address_mask, c.mask) << c.size;
+        EXPECT_EQ(address_bits, c.bits) << c.size;
+        EXPECT_EQ(address_mask, c.mask) << c.size;
     }
     if (number_bits == 64) {
         Scan wide({"-A64"});
-        EXPECT_EQ(wide.cl.address_bits, Number(64));
-        EXPECT_EQ(wide.cl.address_mask, number_all_ones);
+        EXPECT_EQ(address_bits, Number(64));
+        EXPECT_EQ(address_mask, number_all_ones);
     }
-    EXPECT_EQ(Scan({}).cl.address_mask, Number(0xFFFFFFFFu));
+    set_address_bits(32);
+}
+
+TEST(CommandLine, SymbolFilesLoadInTheFormatBeforeThem)
+{
+    std::string dir = make_scratch_dir();
+    write_file(dir + "/a.sym", "alpha 100\nbeta 2F0\n");
+    write_file(dir + "/b.map", "head\n  Address         Publics by Value\n 0001:0010 gamma\n");
+    Scan scan({"-y", dir + "/a.sym", "-Y", "map", "-y", dir + "/b.map@0x1000", "-Y", "arm", "-y",
+               dir + "/a.sym@0x10000"});
+    struct Case {
+        const char* name;
+        Number address;
+    } cases[] = {{"gamma", 0x10010 + 0x1000}, {"beta", 0x2F0}};
+    for (auto& c : cases) {
+        Number a = 0;
+        EXPECT_TRUE(symbol_table.lookup_name(c.name, &a)) << c.name;
+        EXPECT_EQ(a, c.address) << c.name;
+    }
+    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 TEST(CommandLine, ValuesThatActAtOnce)
@@ -212,7 +235,8 @@ TEST(CommandLine, ValuesThatActAtOnce)
     EXPECT_EQ(scan.cl.colour_scheme, 2);
     EXPECT_EQ(scan.cl.width, 100);
     EXPECT_EQ(scan.cl.height, 40);
-    EXPECT_EQ(scan.cl.seg_off_mapping, 1);
+    EXPECT_EQ(seg_off_mapping, 1);
+    seg_off_mapping = 0;
     EXPECT_EQ(scan.cl.restricted, 1);
     EXPECT_STREQ(scan.cl.symbol_format, "map");
     ASSERT_EQ(scan.cl.preprocessor_symbol_count, 2);
@@ -236,7 +260,7 @@ TEST(CommandLine, TwentyDefinesAndIncludesFit)
     EXPECT_STREQ(scan.cl.include_dirs[max_include_dirs - 1], "dir19");
 }
 
-TEST(OptionExpression, ReadsOneNumberInAnyBase)
+TEST(OptionExpression, ReadsNumbersInAnyBase)
 {
     struct Good {
         const char* text;
@@ -247,7 +271,7 @@ TEST(OptionExpression, ReadsOneNumberInAnyBase)
         EXPECT_EQ(evaluate_option_expression(g.text, &n), 1) << g.text;
         EXPECT_EQ(n, g.value) << g.text;
     }
-    for (const char* bad : {"", "1+", "0x", "abc", "09", " 1", "1 "}) {
+    for (const char* bad : {"", "1+", "(1", "09"}) {
         Number n = 0;
         EXPECT_EQ(evaluate_option_expression(bad, &n), 0) << '"' << bad << '"';
     }

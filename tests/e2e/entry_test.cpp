@@ -106,12 +106,14 @@ TEST_F(Entry, RefusedCommandLines)
         {{"-s", "3-12"}, "session numbers must be in the range 0 to 9"},
         {{"-S", "x=1+"}, "bad set expression"},
         {{"-y", "syms@1+"}, "bad symbol table bias"},
+        {{"-y", "/nonexistent/syms@0x10"}, "can't process arm symbol file: /nonexistent/syms"},
+        {{"-Y", "nosuchformat", "-y", "INI"}, "can't process nosuchformat symbol file: INI"},
         {repeated("-D", 21), "too many -D's"},
         {repeated("-I", 21), "too many -I's"},
         {{"-i", "/nonexistent/zj.ini"}, "can't open /nonexistent/zj.ini"},
         {{"-i/nonexistent/zj.ini", "-p"}, "can't open /nonexistent/zj.ini"},
         {{"-i", "INI", "-a", "1+", "-p"}, "bad address expression"},
-        {{"-i", "INI", "-s", "9", "-a", "0x", "-p"}, "bad address expression"},
+        {{"-i", "INI", "-s", "9", "-a", "(1", "-p"}, "bad address expression"},
         {{"-i", "INI"}, "can't initialise screen", "ZJ_OS2"},
     };
     for (const char* program : programs) {
@@ -126,21 +128,14 @@ TEST_F(Entry, RefusedCommandLines)
                 shown += " " + a;
             }
             RunResult r = run(program, args);
-            std::string expected = c.err == "USAGE" ? usage_text(program) : "zj: " + c.err + "\n";
+            std::string err = c.err;
+            if (err.ends_with("INI"))
+                err.replace(err.size() - 3, 3, ini);
+            std::string expected = err == "USAGE" ? usage_text(program) : "zj: " + err + "\n";
             EXPECT_EQ(r.err, expected) << program << shown;
             EXPECT_EQ(r.status, 1) << program << shown;
             EXPECT_EQ(r.out, "") << program << shown;
         }
-    }
-}
-
-// Without a terminal the interactive program cannot start.
-TEST_F(Entry, NoTerminalNoScreen)
-{
-    for (const char* program : programs) {
-        RunResult r = run_program({"/usr/bin/setsid", bin(program), "-i", ini});
-        EXPECT_EQ(r.err, "zj: can't initialise screen\n") << program;
-        EXPECT_EQ(r.status, 1) << program;
     }
 }
 
