@@ -1,0 +1,165 @@
+// Memory sections, plug-ins and symbol files through the real programs: the
+// start-up messages, and what the test plug-ins log of the calls they get.
+// A missing initialisation file ends each run right after the sections and
+// symbol files are loaded, so the runs stay independent of the browser.
+#include "tests/support/run_program.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const programs[] = {"zj_dos32", "ZJ_OS2"};
+
+bool is_dos(const std::string& program) { return program == "zj_dos32"; }
+
+std::string bin_path(const std::string& program) { return std::string(ZJ_BIN_DIR) + "/" + program; }
+
+class Sources : public ::testing::TestWithParam<const char*> {
+protected:
+    std::string dir = make_scratch_dir();
+    std::string log_path = dir + "/plugin.log";
+
+    std::string file(const std::string& name, const std::string& contents)
+    {
+        write_file(dir + "/" + name, contents);
+        return dir + "/" + name;
+    }
+    // Runs the program with -i naming no file, then the arguments.
+    RunResult run(std::vector<std::string> args, std::vector<std::pair<std::string, std::string>> env = {})
+    {
+        std::vector<std::string> argv = {bin_path(GetParam()), "-i", dir + "/none.ini"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        RunOptions opts;
+        opts.env = env;
+        opts.env.emplace_back("ZJTEST_PLUGIN_LOG", log_path);
+        return run_program(argv, opts);
+    }
+    std::string plugin_log()
+    {
+        const RunResult r = run_program({"/bin/cat", log_path});
+        return r.status == 0 ? r.out : "";
+    }
+    // The run got through every section and symbol file.
+    void expect_loaded(const RunResult& r)
+    {
+        EXPECT_EQ(r.err, "zj: can't open " + dir + "/none.ini\n");
+        EXPECT_EQ(r.status, 1);
+    }
+};
+
+TEST_P(Sources, RefusedSectionArgumentsEndTheProgramWithTheirMessage)
+{
+    const std::string f = file("f", "abc");
+    const bool dos = is_dos(GetParam());
+    struct Case {
+        std::string argument;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"!buf", "missing memory extension name"},
+        {f + "@zz", "bad section address"},
+        {dir + "/missing@0x10", "can't open file"},
+        {"nosuch!x", "can't load DLL"},
+        {"badentry!x", "can't load DLL"},
+        {"nodelete!x", "can't find ZJ memory extension entrypoints"},
+        {"refuse!x", "test plug-in refuses to start"},
+        {"buf!refuse", "buffer refused to be created"},
+        {"wide!x", dos ? "" : "can't find ZJ memory extension entrypoints"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = run({f, c.argument});
+        if (c.message.empty()) {
+            expect_loaded(r);
+            continue;
+        }
+        EXPECT_EQ(r.err, "zj: " + c.message + ": " + c.argument + "\n") << c.argument;
+        EXPECT_EQ(r.status, 1) << c.argument;
+    }
+}
+
+TEST_P(Sources, APlugInIsLoadedOnceAndTornDownAfterItsSections)
+{
+    const std::string f = file("f", "abc");
+    expect_loaded(run({"--", "buf!one@0x10", f, "buf!two", "only32!x@0x20"}));
+    const bool dos = is_dos(GetParam());
+    const std::string width = dos ? "64" : "32";
+    const std::string expected = std::string(dos ? "buf: entry 0\n" : "buf: initterm 0\n") +
+                                 "buf: init\n"
+                                 "buf: memacc\n" +
+                                 (dos ? "buf: memacc_64\n" : "") +
+                                 "buf: create" + width + " one at 0x10\n"
+                                 "buf: create" + width + " two at 0x0\n"
+                                 "only32: create x at 0x20\n"
+                                 "buf: delete one\n"
+                                 "buf: delete two\n"
+                                 "only32: delete\n"
+                                 "buf: term\n" +
+                                 (dos ? "buf: entry 1\n" : "buf: initterm 1\n");
+    EXPECT_EQ(plugin_log(), expected);
+}
+
+TEST_P(Sources, ARefusingPlugInIsStillTerminatedButOneNeverStartedIsNot)
+{
+    run({"refuse!x"});
+    EXPECT_EQ(plugin_log(), "refuse: init\nrefuse: term\n");
+    run_program({"/bin/rm", "-f", log_path});
+    run({"nodelete!x"});
+    EXPECT_EQ(plugin_log(), "");
+    run_program({"/bin/rm", "-f", log_path});
+    // Refusing quietly leaves the plug-in usable, without callbacks.
+    expect_loaded(run({"refuse!x"}, {{"ZJTEST_REFUSE_QUIETLY", "1"}}));
+    EXPECT_EQ(plugin_log(), "refuse: init\nrefuse: delete\nrefuse: term\n");
+}
+
+TEST_P(Sources, CallbacksReachTheSectionsAndNestUpToTheirLimit)
+{
+    // The mirror shows the file sixteen bytes ahead and stands first, so
+    // each of its reads comes back to itself until the limit of nested
+    // callbacks; then the file answers. The probe reads through callbacks
+    // while it is created.
+    const std::string f = file("f", "0123456789abcdefWXYZ");
+    expect_loaded(run({"mirror!16", f + "@0", "mirror!probe:0:5"}));
+    const std::string log = plugin_log();
+    EXPECT_NE(log.find("mirror: probe 57 58 59 5a 34\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("mirror: deepest 20\n"), std::string::npos) << log;
+}
+
+TEST_P(Sources, CallbacksIgnoreTheAddressMask)
+{
+    const std::string f = file("f", "abc");
+    expect_loaded(run({"-A", "8", f + "@0x1000", "mirror!probe:1000:3"}));
+    EXPECT_NE(plugin_log().find("mirror: probe 61 62 63\n"), std::string::npos) << plugin_log();
+}
+
+TEST_P(Sources, SymbolFileFailuresNameTheFormatAndTheFile)
+{
+    const std::string syms = file("syms", "start 1000\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"-y", syms}, ""},
+        {{"-Y", "ksyms", "-y", syms + "@0x100", "-Y", "map", "-y", syms}, ""},
+        {{"-y", dir + "/missing"}, "can't process arm symbol file: " + dir + "/missing"},
+        {{"-Y", "bogus", "-y", syms}, "can't process bogus symbol file: " + syms},
+        {{"-Y", "ksyms", "-y", dir}, "can't process ksyms symbol file: " + dir},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back(file("f", "x"));
+        const RunResult r = run(args);
+        if (c.message.empty()) {
+            expect_loaded(r);
+        } else {
+            EXPECT_EQ(r.err, "zj: " + c.message + "\n");
+            EXPECT_EQ(r.status, 1);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, Sources, ::testing::ValuesIn(programs));
+
+}  // namespace
