@@ -8,6 +8,7 @@
 #include "browser/program.h"
 #include "foundation/number_text.h"
 #include "language/definition_store.h"
+#include "language/expression_text.h"
 #include "sources/mem_section.h"
 #include "sources/symbol_table.h"
 
@@ -22,32 +23,11 @@ std::uint16_t session_range(unsigned first, unsigned last)
     return set;
 }
 
-// Until expressions can be evaluated here, a value is one number as
-// parse_number reads it, and nothing may follow it.
+// Option values are expressions, read as at a prompt with no '.' and no def
+// context; the caller words the fatal message.
 int evaluate_option_expression(const char* text, Number* result)
 {
-    const char* digits = text;
-    int (*is_digit)(int) = [](int c) { return c >= '0' && c <= '9' ? 1 : 0; };
-    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        digits = text + 2;
-        is_digit = [](int c) { return std::isxdigit(c) ? 1 : 0; };
-    } else if (text[0] == '0' && (text[1] == 'b' || text[1] == 'B')) {
-        digits = text + 2;
-        is_digit = [](int c) { return c == '0' || c == '1' ? 1 : 0; };
-    } else if (text[0] == '0' && (text[1] == 'o' || text[1] == 'O')) {
-        digits = text + 2;
-        is_digit = [](int c) { return c >= '0' && c <= '7' ? 1 : 0; };
-    } else if (text[0] == '0') {
-        is_digit = [](int c) { return c >= '0' && c <= '7' ? 1 : 0; };
-    }
-    if (!*digits)
-        return 0;
-    for (const char* p = digits; *p; ++p) {
-        if (!is_digit(static_cast<unsigned char>(*p)))
-            return 0;
-    }
-    *result = parse_number(text);
-    return 1;
+    return evaluate_text(text, 0, result, nullptr, nullptr, 0);
 }
 
 // -s s1[-s2]
