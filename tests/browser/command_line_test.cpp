@@ -208,12 +208,16 @@ TEST(CommandLine, SymbolFilesLoadInTheFormatBeforeThem)
     std::string dir = make_scratch_dir();
     write_file(dir + "/a.sym", "alpha 100\nbeta 2F0\n");
     write_file(dir + "/b.map", "head\n  Address         Publics by Value\n 0001:0010 gamma\n");
-    Scan scan({"-y", dir + "/a.sym", "-Y", "map", "-y", dir + "/b.map@0x1000", "-Y", "arm", "-y",
-               dir + "/a.sym@0x10000"});
+    write_file(dir + "/c.sym", "delta 10\n");
+    reset_definition_store();
+    // -S acts at once, so a later bias may use its variable.
+    Scan scan({"-y", dir + "/a.sym", "-Y", "map", "-y", dir + "/b.map@0x1000", "-Y", "arm", "-S", "base=0x300",
+               "-y", dir + "/c.sym@base+1"});
+    reset_definition_store();
     struct Case {
         const char* name;
         Number address;
-    } cases[] = {{"gamma", 0x10010 + 0x1000}, {"beta", 0x2F0}};
+    } cases[] = {{"gamma", 0x10010 + 0x1000}, {"beta", 0x2F0}, {"delta", 0x311}};
     for (auto& c : cases) {
         Number a = 0;
         EXPECT_TRUE(symbol_table.lookup_name(c.name, &a)) << c.name;
@@ -225,13 +229,15 @@ TEST(CommandLine, SymbolFilesLoadInTheFormatBeforeThem)
 TEST(CommandLine, ValuesThatActAtOnce)
 {
     reset_definition_store();
-    Scan scan({"-S", "limit=0x20", "-Sdepth=7", "-c", "2", "-w", "100", "-h40", "-g", "-r", "-Y", "map",
+    Scan scan({"-S", "limit=0x20", "-Sdepth=7", "-S", "sum=1+2", "-c", "2", "-w", "100", "-h40", "-g", "-r", "-Y", "map",
                "-D", "A", "-DB", "-I", "inc", "-C", "dis"});
     Var* limit = find_var("limit");
     ASSERT_NE(limit, nullptr);
     EXPECT_EQ(limit->value, Number(0x20));
     ASSERT_NE(find_var("depth"), nullptr);
     EXPECT_EQ(find_var("depth")->value, Number(7));
+    ASSERT_NE(find_var("sum"), nullptr);
+    EXPECT_EQ(find_var("sum")->value, Number(3));
     EXPECT_EQ(scan.cl.colour_scheme, 2);
     EXPECT_EQ(scan.cl.width, 100);
     EXPECT_EQ(scan.cl.height, 40);
