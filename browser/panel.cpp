@@ -1,0 +1,174 @@
+#include "browser/panel.h"
+
+#include <cstdio>
+#include <string>
+
+#include "browser/browser_settings.h"
+#include "foundation/console.h"
+
+Panel* Panel::empty_copy() const { return new Panel; }
+
+String Panel::title() const { return String(""); }
+
+Panel* Panel::clone() const { return new Panel(*this); }
+
+String Panel::key_help() const
+{
+    std::string out = "q";
+    if (depth != 0)
+        out += ", Esc";
+    out += ", p, f";
+    out += ", i,x, S, r,R, A,O,L,I, @";
+    if (Line* line = current_line())
+        out += line->key_help().text();
+    return String(out.c_str());
+}
+
+int Panel::handle_key(std::int32_t key)
+{
+    if (Line* line = current_line())
+        if (line->handle_key(key))
+            return 1;
+    return move_for_key(key);
+}
+
+namespace {
+
+int at_least(int v, int low) { return v < low ? low : v; }
+int at_most(int v, int high) { return v > high ? high : v; }
+
+}  // namespace
+
+int Panel::move_for_key(std::int32_t key)
+{
+    const int rows = console_rows - 3;
+    const int n = count;
+    const int widest_scroll = at_least(line_text_limit - console_columns, 0);
+    switch (key) {
+    case key::pgup:
+    case 0x12:  // Ctrl-R
+        if (n == 0 || current == 0)
+            skip_line_redraw = 1;
+        else {
+            current = at_least(current - rows, 0);
+            top = at_least(top - rows, 0);
+        }
+        return 1;
+    case key::pgdn:
+    case 0x03:  // Ctrl-C
+        if (n == 0 || current == n - 1)
+            skip_line_redraw = 1;
+        else {
+            current = at_most(current + rows, n - 1);
+            top = at_least(at_most(top + rows, n - rows), 0);
+        }
+        return 1;
+    case 0x8400:  // Ctrl-PgUp
+        if (n == 0)
+            skip_line_redraw = 1;
+        else {
+            current = at_least(current - 5, 0);
+            if (current < top)
+                top = current;
+        }
+        return 1;
+    case 0x7600:  // Ctrl-PgDn
+        if (n == 0)
+            skip_line_redraw = 1;
+        else {
+            current = at_most(current + 5, n - 1);
+            if (top + rows <= current)
+                top = current - rows + 1;
+        }
+        return 1;
+    case key::home:
+        if (n == 0)
+            skip_line_redraw = 1;
+        else
+            top = current = 0;
+        return 1;
+    case key::end:
+        if (n == 0)
+            skip_line_redraw = 1;
+        else {
+            top = at_least(n - rows, 0);
+            current = n - 1;
+        }
+        return 1;
+    case 0x17:  // Ctrl-W
+        if (n == 0 || top == 0)
+            skip_line_redraw = 1;
+        else {
+            --top;
+            if (top + rows <= current)
+                current = top + rows - 1;
+        }
+        return 1;
+    case 0x1A:  // Ctrl-Z
+        if (n == 0 || top >= n - rows)
+            skip_line_redraw = 1;
+        else {
+            ++top;
+            if (current < top)
+                current = top;
+        }
+        return 1;
+    case key::left:
+    case 0x13:  // Ctrl-S
+        scroll_column = at_least(scroll_column - 8, 0);
+        return 1;
+    case key::right:
+    case 0x04:  // Ctrl-D
+        scroll_column = at_most(scroll_column + 8, widest_scroll);
+        return 1;
+    case 0x01:  // Ctrl-A
+        scroll_column = at_least(scroll_column - console_columns / 2, 0);
+        return 1;
+    case 0x06:  // Ctrl-F
+        scroll_column = at_most(scroll_column + console_columns / 2, widest_scroll);
+        return 1;
+    case 0x7300:  // Ctrl-Left
+        scroll_column = 0;
+        return 1;
+    case 0x7400:  // Ctrl-Right
+        scroll_column = widest_scroll;
+        return 1;
+    }
+    // Up and Down redraw rows themselves, and the remaining keys prompt or
+    // search: they join here with the screen and the message line.
+    return 0;
+}
+
+void Panel::append_line(Line* line)
+{
+    lines.append(line);
+    ++count;
+    current = 0;
+}
+
+void Panel::set_current(int i)
+{
+    const int rows = console_rows - 3;
+    current = i;
+    if (i < top)
+        top = i;
+    if (top + rows <= i)
+        top = i - rows + 1;
+    if (top < 0)
+        top = 0;
+}
+
+String Panel::counter_text() const
+{
+    char buf[64];
+    if (count == 0)
+        std::snprintf(buf, sizeof buf, " -/%u %u %3u", 0u, static_cast<unsigned>(session),
+                      static_cast<unsigned>(depth + 1));
+    else
+        std::snprintf(buf, sizeof buf, "%u/%u %u %3u", static_cast<unsigned>(current),
+                      static_cast<unsigned>(count), static_cast<unsigned>(session),
+                      static_cast<unsigned>(depth + 1));
+    return String(buf);
+}
+
+String Panel::full_title() const { return title() + title_suffix; }

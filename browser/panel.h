@@ -1,0 +1,68 @@
+// A titled, scrollable list of lines with a cursor; every panel kind derives
+// from it.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+
+#include "browser/line.h"
+#include "foundation/list.h"
+#include "foundation/string.h"
+
+// Line texts are shown, printed and searched up to this many characters.
+inline constexpr int line_text_limit = 500;
+// Deepest place in a session's stack (999 panels).
+inline constexpr int panel_depth_limit = 998;
+
+class Panel {
+public:
+    Panel() = default;
+
+    // Virtual operations in slot order.
+    // A panel of the same kind and parameters, without lines or title suffix.
+    virtual Panel* empty_copy() const;
+    // The title in front of the suffix.
+    virtual String title() const;
+    virtual Panel* clone() const;
+    virtual ~Panel() = default;
+    virtual String key_help() const;
+    // 1 when the panel (or its current line) took the key.
+    virtual int handle_key(std::int32_t key);
+
+    // The movement and scrolling keys that change only the panel's state;
+    // 1 when the key is one of them.
+    int move_for_key(std::int32_t key);
+
+    // Links the line in at the end; a panel with lines starts on its first.
+    void append_line(Line* line);
+    void set_current(int i);
+    Line* current_line() const { return lines.nth(current); }
+    int line_count() const { return count; }
+
+    // The counter that ends the title row: "cur/n session depth".
+    String counter_text() const;
+    // The title row's text before the counter: title and suffix.
+    String full_title() const;
+
+    // Print file form: a header block naming the panel, then the lines.
+    void print_header(std::ostream& out) const;
+    // Each line's present text, cut to line_text_limit, with every character
+    // outside 32..126 shown as '.'.
+    void print_lines(std::ostream& out) const;
+
+    int scroll_column = 0;
+    ListOf<Line> lines;
+    int top = 0;
+    int current = -1;
+    int session = 0;
+    int depth = 0;
+    String title_suffix;
+    Panel* below = nullptr;  // not owned
+
+protected:
+    Panel(const Panel&) = default;
+    Panel& operator=(const Panel&) = delete;
+
+private:
+    int count = 0;
+};

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "browser/browser_settings.h"
+#include "browser/line.h"
+#include "browser/line_mem_section.h"
+#include "browser/panel.h"
+#include "browser_fixture.h"
+#include "foundation/console.h"
+#include "tests/support/memory_console.h"
+
+namespace {
+
+// 80 columns and 25 rows: 22 line rows.
+class PanelKeys : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        memory_console::reset(80, 25);
+        console_columns = 80;
+        console_rows = 25;
+        skip_line_redraw = 0;
+    }
+    void fill(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            p.append_line(new LineText(std::to_string(i).c_str()));
+    }
+    Panel p;
+};
+
+TEST_F(PanelKeys, EmptyPanelCounterAndKeys)
+{
+    EXPECT_EQ(std::string(p.counter_text().text()), " -/0 0   1");
+    EXPECT_EQ(p.current, -1);
+    for (int key : {key::pgup, key::pgdn, key::home, key::end, 0x17, 0x1A, 0x8400, 0x7600}) {
+        skip_line_redraw = 0;
+        EXPECT_EQ(p.handle_key(key), 1);
+        EXPECT_EQ(skip_line_redraw, 1);
+        EXPECT_EQ(p.current, -1);
+    }
+    EXPECT_EQ(std::string(p.key_help().text()), "q, p, f, i,x, S, r,R, A,O,L,I, @");
+}
+
+TEST_F(PanelKeys, MovementKeepsCursorAndWindowInRange)
+{
+    fill(100);
+    struct Step {
+        int key;
+        int current, top;
+    } steps[] = {
+        {key::end, 99, 78},  {key::pgup, 77, 56}, {0x8400, 72, 56},  {key::home, 0, 0},
+        {0x7600, 5, 0},      {key::pgdn, 27, 22}, {0x17, 27, 21},    {0x1A, 27, 22},
+        {key::pgdn, 49, 44}, {key::pgdn, 71, 66}, {key::pgdn, 93, 78}, {key::pgdn, 99, 78},
+    };
+    for (const Step& s : steps) {
+        EXPECT_EQ(p.handle_key(s.key), 1);
+        EXPECT_EQ(p.current, s.current) << std::hex << s.key;
+        EXPECT_EQ(p.top, s.top) << std::hex << s.key;
+    }
+    EXPECT_EQ(std::string(p.counter_text().text()), "99/100 0   1");
+}
+
+TEST_F(PanelKeys, WindowDragsTheCursor)
+{
+    fill(100);
+    p.set_current(21);
+    EXPECT_EQ(p.top, 0);
+    p.handle_key(0x1A);  // Ctrl-Z
+    EXPECT_EQ(p.top, 1);
+    p.set_current(22);
+    p.handle_key(0x17);  // Ctrl-W: the cursor on the last row moves up
+    EXPECT_EQ(p.top, 0);
+    EXPECT_EQ(p.current, 21);
+    p.set_current(50);
+    EXPECT_EQ(p.top, 29);
+}
+
+TEST_F(PanelKeys, EndOnAShortPanelKeepsTopAtZero)
+{
+    fill(5);
+    p.handle_key(key::end);
+    EXPECT_EQ(p.top, 0);
+    EXPECT_EQ(p.current, 4);
+}
+
+TEST_F(PanelKeys, HorizontalScrollStaysWithin500Columns)
+{
+    fill(1);
+    struct Step {
+        int key;
+        int column;
+    } steps[] = {{0x7400, 420}, {key::right, 420}, {0x7300, 0}, {key::left, 0}, {0x06, 40},
+                 {key::right, 48}, {0x01, 8}, {0x01, 0}, {0x04, 8}, {0x13, 0}};
+    for (const Step& s : steps) {
+        p.handle_key(s.key);
+        EXPECT_EQ(p.scroll_column, s.column) << std::hex << s.key;
+    }
+}
+
+TEST_F(PanelKeys, LineTakesKeysFirstAndClonesAreDeep)
+{
+    fill(3);
+    p.depth = 2;
+    p.session = 4;
+    EXPECT_EQ(p.handle_key(key::alt_t), 1);
+    EXPECT_EQ(p.lines.first()->tag, 1);
+    EXPECT_EQ(p.handle_key('Q'), 0);
+    p.set_current(2);
+    Panel* copy = p.clone();
+    EXPECT_NE(copy->lines.first(), p.lines.first());
+    EXPECT_EQ(copy->lines.first()->tag, 1);
+    EXPECT_EQ(std::string(copy->counter_text().text()), "2/3 4   3");
+    EXPECT_EQ(std::string(copy->key_help().text()), "q, Esc, p, f, i,x, S, r,R, A,O,L,I, @");
+    delete copy;
+}
+
+TEST(LineMemSectionText, NamesTheSectionAndItsChanges)
+{
+    BytesSection s(0, {1, 2});
+    LineMemSection line(&s);
+    EXPECT_EQ(std::string(line.text().text()), "bytes");
+    EXPECT_EQ(std::string(line.key_help().text()), ", W, o");
+}
+
+}  // namespace
