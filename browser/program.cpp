@@ -10,6 +10,7 @@
 #include "foundation/console.h"
 #include "foundation/number.h"
 #include "foundation/startup.h"
+#include "language/field_format.h"
 #include "sources/mem_section.h"
 
 // Room for a message and the longest path the host allows.
@@ -95,7 +96,7 @@ void out_of_memory_handler()
 // The display settings the options chose become the browser's own.
 static void apply_display_settings(const CommandLine& cl)
 {
-    (void)cl;
+    lj_long_form = cl.lj_long_form;
 }
 
 // Every argument after the options is a memory section, in precedence order.
