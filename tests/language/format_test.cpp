@@ -303,6 +303,21 @@ TEST_F(FormatTest, ArraysShowAtMost250Elements)
     EXPECT_EQ(t, expected + "]");
 }
 
+TEST_F(FormatTest, RecordsShowTheirFirst250Fields)
+{
+    memory(0, std::vector<unsigned char>(300, 7));
+    std::string text = "def d {";
+    for (int i = 0; i < 260; ++i)
+        text += "\n n8 dec \"f" + std::to_string(i) + "\"";
+    ASSERT_TRUE(read_ini_text(text + " }").ok);
+    std::ostringstream out;
+    find_defn("d")->print_instance(out, 0, 1);
+    std::string expected = "{7";
+    for (int i = 1; i < 250; ++i)
+        expected += ",7";
+    EXPECT_EQ(out.str(), expected + "}");
+}
+
 TEST_F(FormatTest, PointersLeadToTheirTargets)
 {
     memory(0, {0x04, 0x00, 0x00, 0x00, 0x11, 0x22, 0x00, 0x00});
