@@ -4,9 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
+#include <string>
 #include <new>
 
 #include "browser/command_line.h"
+#include "browser/startup_sessions.h"
+#include "browser/front_end.h"
+#include "browser/prefix_columns.h"
 #include "foundation/console.h"
 #include "foundation/number.h"
 #include "foundation/startup.h"
@@ -96,6 +101,12 @@ void out_of_memory_handler()
 // The display settings the options chose become the browser's own.
 static void apply_display_settings(const CommandLine& cl)
 {
+    show_address_column = cl.show_address_column;
+    show_offset_column = cl.show_offset_column;
+    show_length_column = cl.show_length_column;
+    show_index_column = cl.show_index_column;
+    symbolic_addresses = cl.symbolic_addresses;
+    index_radix = cl.index_radix;
     lj_long_form = cl.lj_long_form;
 }
 
@@ -111,14 +122,23 @@ static void add_sections(int argc, char** argv, int first)
 
 static void read_initialisation_file(const CommandLine& cl)
 {
-    std::ifstream in(cl.ini_path);
-    if (!in)
+    switch (read_ini_file(cl.ini_path, cl.include_dirs, cl.include_dir_count,
+                          cl.preprocessor_symbols, cl.preprocessor_symbol_count, std::cerr)) {
+    case IniReadResult::ok:
+        return;
+    case IniReadResult::cannot_open:
         fatal_error("can't open %s", cl.ini_path);
+    case IniReadResult::failed:
+        fatal_error("error in initialisation file");
+    }
 }
 
 // The variable disp_limit bounds how far from a symbol an address is still
 // shown as that symbol plus an offset.
-static void apply_disp_limit() {}
+static void apply_disp_limit()
+{
+    set_symbol_offset_limit();
+}
 
 static void load_disassembler(const CommandLine& cl)
 {
@@ -132,6 +152,10 @@ static void delete_disassembler() {}
 static void resolve_sessions(CommandLine& cl)
 {
     for (int s = 0; s < session_count; ++s) {
+        std::string message;
+        if (!resolve_session_definition(cl.defn_names[s], cl.field_names[s], &cl.defns[s],
+                                        &cl.fields[s], &message))
+            fatal_error("%s", message.c_str());
         if (!evaluate_option_expression(cl.address_texts[s], &cl.addresses[s])) {
             delete_disassembler();
             fatal_error("bad address expression");
@@ -144,6 +168,10 @@ static void print_sessions(const CommandLine& cl)
     for (int s = 0; s < session_count; ++s) {
         if (!(cl.print_set & (1u << s)))
             continue;
+        if (!print_session(cl.defns[s], cl.fields[s], cl.addresses[s], cl.detail())) {
+            delete_disassembler();
+            fatal_error("can't print definition");
+        }
     }
 }
 
