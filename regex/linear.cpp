@@ -83,6 +83,10 @@ struct EreLinear {
   std::string literal;                      // every match contains it
   size_t rare_index = 0;                    // of its rarest byte
   Dfa dfa[4];
+  bool skippable[256] = {};
+  bool skippable_known = false;
+  bool skip_enabled = true;
+  long skip_entries = 0, skipped_bytes = 0;
   // Scratch of the subset steps.
   std::vector<unsigned> mark;
   unsigned generation = 0;
@@ -285,11 +289,13 @@ int intern_state(Dfa& d, std::vector<int>& set, std::uint8_t context) {
   return id;
 }
 
-// Table entries: (row of the next state << 2) | stop << 1 | flag, where the
-// row is the state's index times the stride; -1 is not yet known. The flag
-// says the closure accepts (forward) or holds the start (backward); stop
-// says the scan cannot go on (the text's end, or no state left).
-constexpr std::int32_t flag_bit = 1, stop_bit = 2;
+// Table entries: the row of the next state (its index times the stride, a
+// multiple of 8) | empty << 2 | stop << 1 | flag; -1 is not yet known. The
+// flag says the closure accepts (forward) or holds the start (backward);
+// stop says the scan cannot go on (the text's end, or no state left); empty
+// says no state is left but a new start may still begin (forward, from any
+// start). A scan thus leaves its fast path only on a nonzero low part.
+constexpr std::int32_t flag_bit = 1, stop_bit = 2, empty_bit = 4, low_bits = 7;
 
 // The transition of the state at `row` on `symbol` (a byte, or the text
 // start for the backward scan), built when first needed. Building may drop
@@ -305,10 +311,11 @@ std::int32_t transition(EreLinear& l, Dfa& d, int row, int symbol) {
     std::uint8_t context = text_start ? ctx_edge : l.class_context[static_cast<size_t>(cls)];
     bool stop = (d.mode != backward && context == ctx_edge) || (d.mode == backward && text_start) ||
                 ((d.mode == forward_one_start || d.mode == forward_one_start_cut) && l.next.empty());
+    bool empty = d.mode == forward_any_start && l.skip_enabled && l.next.empty() && !stop;
     bool flush = d.sets.size() >= max_dfa_states;
     if (flush) clear_dfa(d);
     int to = intern_state(d, l.next, context);
-    t = ((to * d.stride) << 2) | (stop ? stop_bit : 0) | flag;
+    t = (to * d.stride) | (stop ? stop_bit : 0) | (empty ? empty_bit : 0) | flag;
     if (flush) return t;
     d.class_table[class_slot] = t;
   }
@@ -321,7 +328,7 @@ Dfa& dfa(EreLinear& l, int mode) {
   if (d.symbols == 0) {
     d.mode = mode;
     d.symbols = l.classes + (mode == backward ? 1 : 0);
-    d.stride = mode == backward ? 257 : 256;
+    d.stride = mode == backward ? 264 : 256;  // every byte, plus the text start
   }
   return d;
 }
@@ -347,19 +354,64 @@ int initial_row(EreLinear& l, Dfa& d, std::uint8_t context) {
   return d.initial[context] * d.stride;
 }
 
+// Bytes after which, from a state with nothing active, still nothing is
+// active and nothing accepted, whatever came before: a scan in such a state
+// passes over them without stepping the automaton.
+void find_skippable_bytes(EreLinear& l, Dfa& d) {
+  std::vector<std::uint8_t> skip_class(static_cast<size_t>(l.classes), 1);
+  for (std::uint8_t context = 0; context < 3; ++context) {
+    int from = initial_row(l, d, context) / d.stride;
+    for (int cls = 0; cls < l.classes; ++cls) {
+      if (forward_step(l, d, from, cls) || !l.next.empty()) skip_class[static_cast<size_t>(cls)] = 0;
+    }
+  }
+  for (int c = 0; c < 256; ++c) l.skippable[c] = c != 0 && skip_class[l.class_of[c]];
+  l.skippable_known = true;
+}
+
 // First position at or after `from` where some match ends, or -1.
 int first_accepting_end(EreLinear& l, const char* text, int from) {
   Dfa& d = dfa(l, forward_any_start);
-  int row = initial_row(l, d, context_before(l, text, from));
+  if (!l.skippable_known) find_skippable_bytes(l, d);
+  std::int32_t row = initial_row(l, d, context_before(l, text, from));
+  const std::int32_t* table = d.table.data();
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text + from);
-  for (;; ++p) {
-    std::int32_t t = d.table[static_cast<size_t>(row) + *p];
-    if (t & (flag_bit | stop_bit)) {
-      if (t < 0) t = transition(l, d, row, *p);
+  for (;;) {
+    std::int32_t t = table[row + *p];
+    if (t & low_bits) {
+      if (t < 0) {
+        t = transition(l, d, row, *p);
+        table = d.table.data();
+      }
       if (t & flag_bit) return static_cast<int>(reinterpret_cast<const char*>(p) - text);
       if (t & stop_bit) return -1;
+      if (t & empty_bit) {
+        const unsigned char* q = ++p;
+        while (l.skippable[*p]) ++p;
+        // Skipping pays only when runs are long; on text where they are
+        // short, rebuild the automaton without the empty marks.
+        l.skipped_bytes += p - q;
+        bool rebuilt = false;
+        if (++l.skip_entries == 4096) {
+          if (l.skipped_bytes < 8 * l.skip_entries) {
+            l.skip_enabled = false;
+            clear_dfa(d);
+            rebuilt = true;
+          }
+          l.skip_entries = l.skipped_bytes = 0;
+        }
+        if (p == q && !rebuilt) {
+          row = t & ~low_bits;
+        } else {
+          row = initial_row(l, d, l.class_context[l.class_of[p[-1]]]);
+          table = d.table.data();
+        }
+        continue;
+      }
+      t &= ~low_bits;
     }
-    row = t >> 2;
+    row = t;
+    ++p;
   }
 }
 
@@ -368,7 +420,7 @@ int first_accepting_end(EreLinear& l, const char* text, int from) {
 int leftmost_start(EreLinear& l, const char* text, int from, int limit) {
   Dfa& d = dfa(l, backward);
   unsigned char at = static_cast<unsigned char>(text[limit]);
-  int row = initial_row(l, d, l.class_context[l.class_of[at]]);
+  std::int32_t row = initial_row(l, d, l.class_context[l.class_of[at]]);
   int found = -1;
   for (int p = limit;; --p) {
     int symbol = p == 0 ? 256 : static_cast<unsigned char>(text[p - 1]);
@@ -376,14 +428,14 @@ int leftmost_start(EreLinear& l, const char* text, int from, int limit) {
     if (t < 0) t = transition(l, d, row, symbol);
     if (t & flag_bit) found = p;
     if (p == from) return found;
-    row = t >> 2;
+    row = t & ~low_bits;
   }
 }
 
 // Preferred end of the match from `from`, ends at most limit, or -1.
 int best_end(EreLinear& l, int flags, const char* text, int from, int limit) {
   Dfa& d = dfa(l, (flags & ere_stop_at_accept) ? forward_one_start_cut : forward_one_start);
-  int row = initial_row(l, d, context_before(l, text, from));
+  std::int32_t row = initial_row(l, d, context_before(l, text, from));
   bool shortest = flags & ere_prefer_shortest;
   int best = -1;
   for (int p = from;; ++p) {
@@ -395,7 +447,7 @@ int best_end(EreLinear& l, int flags, const char* text, int from, int limit) {
       if (shortest) return best;
     }
     if (p >= limit || (t & stop_bit)) return best;
-    row = t >> 2;
+    row = t & ~low_bits;
   }
 }
 

@@ -1,9 +1,12 @@
 #!/bin/sh
 # Times ere_grep_count against grep -E -c on a generated 100 MB text, for a
 # literal, a class-and-repetition pattern and an alternation of ten words.
-# Usage: bench/regex/compare_grep.sh BUILD_DIR   (configured with -DZJ_BENCH=ON)
+# Usage: bench/regex/compare_grep.sh BUILD_DIR [RUNS]
+# (BUILD_DIR configured with -DZJ_BENCH=ON); each program runs RUNS times
+# (default 3) and the fastest run counts.
 set -eu
 build=${1:?build directory}
+runs=${2:-3}
 prog="$build/bin/ere_grep_count"
 [ -x "$prog" ] || { echo "no $prog: build the target ere_grep_count" >&2; exit 1; }
 dir=$(mktemp -d /tmp/ere-bench.XXXXXX)
@@ -36,11 +39,23 @@ while size < target:
 PY
 cat "$data" > /dev/null  # both programs read from the page cache
 now() { date +%s.%N; }
+# Fastest of $runs runs of a command; its output is left in $dir/out.
+fastest() {
+  best=
+  i=0
+  while [ $i -lt "$runs" ]; do
+    t0=$(now); "$@" > "$dir/out" || true; t1=$(now)
+    t=$(echo "$t1 - $t0" | bc -l)
+    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
+    i=$((i + 1))
+  done
+  echo "$best"
+}
 printf '%-62s %9s %9s %8s %8s %6s\n' pattern grep ours grep_s ours_s ratio
 for pattern in 'segfault' '[A-Z][a-z]+ [0-9]+' 'alpha|bravo|charlie|delta|echo|foxtrot|golf|hotel|india|juliet'; do
-  t0=$(now); g=$(LC_ALL=C grep -E -c -- "$pattern" "$data" || true); t1=$(now)
-  o=$("$prog" "$pattern" "$data"); t2=$(now)
-  gs=$(echo "$t1 - $t0" | bc -l); os=$(echo "$t2 - $t1" | bc -l)
+  # grep's output goes to a file: on /dev/null it would stop at the first match.
+  gs=$(LC_ALL=C fastest grep -E -c -- "$pattern" "$data"); g=$(cat "$dir/out")
+  os=$(fastest "$prog" "$pattern" "$data"); o=$(cat "$dir/out")
   printf '%-62s %9s %9s %8.3f %8.3f %6.2f\n' "$pattern" "$g" "$o" "$gs" "$os" "$(echo "$os / $gs" | bc -l)"
   [ "$g" = "$o" ] || echo "  counts differ" >&2
 done

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <regex.h>
 
+#include <pthread.h>
+
+#include <functional>
 #include <random>
 #include <string>
 
@@ -55,23 +58,50 @@ class PatternMaker {
     static const char* const atoms[] = {"a",  "b",   " ",   ".",   "[ab]", "[^a]", "\\w",  "\\W", "~a", "aab",
                                         "^",  "$",   "\\<", "\\>", "\\y",  "\\B",  "ab",   "()",  "a"};
     std::string atom;
-    if (depth > 0 && pick(4) == 0) atom = "(" + full(depth - 1) + ")";
-    else atom = atoms[pick(sizeof atoms / sizeof atoms[0])];
+    if (depth > 0 && pick(4) == 0) {
+      atom = '(';
+      atom += full(depth - 1);
+      atom += ')';
+    } else {
+      atom = atoms[pick(sizeof atoms / sizeof atoms[0])];
+    }
     static const char* const postfix[] = {"", "", "", "*", "+", "?", "{0,2}", "{1}", "{2,}", "*?", "+*"};
-    return atom + postfix[pick(sizeof postfix / sizeof postfix[0])];
+    atom += postfix[pick(sizeof postfix / sizeof postfix[0])];
+    return atom;
   }
 
   std::string shared_piece(int depth) {
     static const char* const atoms[] = {"a", "b", "c", ".", "[ab]", "[^b]", "abc", "ba"};
     std::string atom;
-    if (depth > 0 && pick(4) == 0) atom = "(" + shared(depth - 1) + ")";
-    else atom = atoms[pick(sizeof atoms / sizeof atoms[0])];
+    if (depth > 0 && pick(4) == 0) {
+      atom = '(';
+      atom += shared(depth - 1);
+      atom += ')';
+    } else {
+      atom = atoms[pick(sizeof atoms / sizeof atoms[0])];
+    }
     static const char* const postfix[] = {"", "", "*", "+", "?", "{1,2}", "{2}", "{0,1}"};
-    return atom + postfix[pick(sizeof postfix / sizeof postfix[0])];
+    atom += postfix[pick(sizeof postfix / sizeof postfix[0])];
+    return atom;
   }
 
   std::mt19937 rng_;
 };
+
+// The walk recurses once per character; long texts need a deep stack.
+void with_deep_stack(const std::function<void()>& body) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, size_t{512} << 20);
+  pthread_t thread;
+  auto run = [](void* arg) -> void* {
+    (*static_cast<const std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&body)), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
 
 struct Result {
   int found = 0, start = -1, length = -1;
@@ -123,6 +153,32 @@ TEST(RegexDifferential, LinearMatcherAgreesWithWalk) {
   }
   ere_walk_step_limit = -1;
   EXPECT_GT(compared, 50000);  // the generator must mostly make patterns that compile
+}
+
+// Long texts reach what short ones cannot: automata that outgrow their cache
+// and are rebuilt mid-scan, and the scan that stops skipping bytes when the
+// skips stay short.
+TEST(RegexDifferential, LongTextsAgreeWithWalk) {
+  const char* patterns[] = {"(a|b)*a(a|b){12}", "xyz|q[ab]", "\\<b+a\\>", "[ab]{3}y$", "a(a|b){10}b$"};
+  PatternMaker maker(99);
+  for (const char* pattern : patterns) {
+    int error;
+    EreProgram* p = ere_compile(pattern, 0, &error);
+    ASSERT_NE(p, nullptr) << pattern;
+    for (int t = 0; t < 3; ++t) {
+      std::string text;
+      for (int i = 0; i < 20000; ++i) text += "abababxyzq  "[maker.pick(t == 0 ? 2 : 12)];
+      for (int flags = 0; flags < 4; ++flags) {
+        Result walk, linear;
+        with_deep_stack(
+            [&] { walk.found = ere_walk_search(p, flags, text.c_str(), 0, &walk.start, &walk.length, nullptr); });
+        linear.found = ere_search(p, flags, text.c_str(), 0, &linear.start, &linear.length, nullptr);
+        ASSERT_EQ(walk, linear) << pattern << " text " << t << " flags " << flags << ": walk " << walk.start << "+"
+                                << walk.length << ", linear " << linear.start << "+" << linear.length;
+      }
+    }
+    ere_free(p);
+  }
 }
 
 TEST(RegexDifferential, AgreesWithCLibraryOnSharedSyntax) {
