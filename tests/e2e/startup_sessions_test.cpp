@@ -78,6 +78,38 @@ TEST_P(StartupSessions, IncludeDirectoriesComeFromTheCommandLine)
     EXPECT_EQ(r.out, "w : 0x4241\n");
 }
 
+TEST_P(StartupSessions, DispLimitBoundsTheSymbolOffset)
+{
+    write_file(dir + "/s.sym", "base 0\n");
+    write_file(dir + "/data.bin", std::string("\x03\x41", 2));
+    const char* def = "def main { n8 sym \"a\" n8 sym \"b\" }\n";
+    RunResult r = run(def, {"-y", dir + "/s.sym", "-p"});
+    EXPECT_EQ(r.out, "a : base+0x00000003\nb : base+0x00000041\n") << r.err;
+    r = run(std::string("set disp_limit 0x10\n") + def, {"-y", dir + "/s.sym", "-p"});
+    EXPECT_EQ(r.out, "a : base+0x00000003\nb : 0x00000041\n") << r.err;
+}
+
+TEST_P(StartupSessions, NarrowProgramKeepsTheFirst100000CharactersOfMessages)
+{
+    std::string ini;
+    for (int i = 0; i < 3000; ++i)
+        ini += "def d" + std::to_string(i) + " { 2 expr \"1\" \"a\" }\n";
+    ini += "bogus\n";
+    RunResult r = run(ini, {"-p"});
+    EXPECT_EQ(r.status, 1);
+    const std::string fatal = "zj: error in initialisation file\n";
+    ASSERT_GT(r.err.size(), fatal.size());
+    EXPECT_EQ(r.err.substr(r.err.size() - fatal.size()), fatal);
+    std::string messages = r.err.substr(0, r.err.size() - fatal.size());
+    if (std::string(GetParam()) == "zj_dos32") {
+        EXPECT_GT(messages.size(), 100000u);
+        EXPECT_NE(messages.find("found bogus\n"), std::string::npos);
+    } else {
+        EXPECT_EQ(messages.size(), 100000u);
+        EXPECT_EQ(messages.find("bogus"), std::string::npos);
+    }
+}
+
 TEST_P(StartupSessions, WideNumbersOnlyInTheWideProgram)
 {
     RunResult r = run("def main { n64 \"q\" }\n", {"-p"});
