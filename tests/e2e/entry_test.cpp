@@ -1,5 +1,6 @@
 // The command line of both programs: the usage text, every fatal message
 // and how the options combine, through the real binaries.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -184,6 +185,80 @@ TEST_F(Entry, FindsItsInitialisationFileBesideItself)
         RunResult via_path = run_program({"/bin/sh", "-c", std::string(program) + " -p"}, opts);
         EXPECT_EQ(via_path.err, "") << program;
         EXPECT_EQ(via_path.status, 0) << program;
+    }
+}
+
+
+// Which sessions the options reach, seen through print mode: each selected
+// session prints exactly what a run of that session alone prints.
+struct Sessions : Entry {
+    std::string print(std::vector<std::string> args, const char* program = "zj_dos32")
+    {
+        args.insert(args.begin(), {"-i", ini});
+        args.push_back(data + "@0");
+        RunResult r = run(program, args);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+        return r.out;
+    }
+    void SetUp() override
+    {
+        Entry::SetUp();
+        write_file(ini, "def main {\n    n8 \"first\"\n    n8 \"second\"\n}\n"
+                        "def list {\n    n16 \"word\"\n}\n");
+    }
+};
+
+TEST_F(Sessions, SelectionDecidesWhichSessionsDefnReaches)
+{
+    for (const char* program : programs) {
+        std::string main_lines = print({"-p"}, program);
+        std::string list_lines = print({"-d", "list", "-p"}, program);
+        ASSERT_FALSE(main_lines.empty());
+        ASSERT_NE(main_lines, list_lines);
+        auto sessions = [&](std::initializer_list<int> listed) {
+            std::string out;
+            for (int s = 0; s < 10; ++s)
+                out += std::find(listed.begin(), listed.end(), s) != listed.end() ? list_lines : main_lines;
+            return out;
+        };
+        EXPECT_EQ(print({"-s", "8-1", "-d", "list", "-s", "0-9", "-p"}, program), sessions({8, 9, 0, 1}));
+        EXPECT_EQ(print({"-s", "5", "-d", "list", "-s", "0-9", "-p"}, program), sessions({5}));
+        EXPECT_EQ(print({"-d", "list", "-s", "3", "-s", "0-9", "-p"}, program), sessions({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    }
+}
+
+TEST_F(Sessions, PrintSetIsFixedWhenPIsGiven)
+{
+    std::string at1 = print({"-a", "1", "-p"});
+    std::string at2 = print({"-a", "2", "-p"});
+    std::string at0 = print({"-p"});
+    ASSERT_NE(at1, at2);
+    EXPECT_EQ(print({"-s", "2", "-a", "1", "-s", "3", "-a", "2", "-s", "2-3", "-p"}), at1 + at2);
+    EXPECT_EQ(print({"-p", "-s", "2-3", "-a", "1"}), at0);
+    // Printed in ascending order, whatever the order of the range.
+    std::string rest;
+    for (int s = 4; s <= 9; ++s)
+        rest += at0;
+    EXPECT_EQ(print({"-s", "0", "-a", "1", "-s", "3", "-a", "2", "-s", "3-0", "-p"}), at1 + at2 + rest);
+}
+
+TEST_F(Sessions, EverySessionMustResolve)
+{
+    write_file(ini, "def list {\n    n16 \"word\"\n}\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"-s", "1", "-d", "list", "-p"}, "can't find starting definition: main"},
+        {{"-d", "list", "-s", "7", "-f", "nosuch", "-p"}, "can't find field nosuch in defn list"},
+        {{"-d", "list", "-s", "9", "-a", "(1", "-p"}, "bad address expression"},
+    };
+    for (auto& c : cases) {
+        c.args.insert(c.args.begin(), {"-i", ini});
+        RunResult r = run("zj_dos32", c.args);
+        EXPECT_EQ(r.err, "zj: " + c.err + "\n");
+        EXPECT_EQ(r.status, 1);
     }
 }
 
