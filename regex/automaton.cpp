@@ -215,12 +215,13 @@ bool build(const EreNode* n, EreAutomaton* a, int* s, int* e) {
 // state is not walked again: a second walk would meet only transitions
 // already added, in the same order, and the number of epsilon paths can grow
 // exponentially with the pattern.
-bool copy_closure(EreAutomaton* first, EreAutomaton* second, int live, int state, std::uint8_t* seen) {
+bool ere_copy_closure_transitions(EreAutomaton* first, EreAutomaton* second, int live, int state,
+                                  std::uint8_t* seen) {
   seen[state] = 1;
   for (int i = first->heads[state]; i >= 0; i = first->transitions[i].next) {
     const EreTransition& t = first->transitions[i];
     if (t.kind == ere_tr_epsilon) {
-      if (!seen[t.target] && !copy_closure(first, second, live, t.target, seen)) return false;
+      if (!seen[t.target] && !ere_copy_closure_transitions(first, second, live, t.target, seen)) return false;
     } else if (!ere_add_transition(live, t, second)) {
       return false;
     }
@@ -234,6 +235,72 @@ int ere_build_nfa(const EreNode* tree, EreAutomaton* a, int* start, int* end) {
   return build(tree, a, start, end) ? 1 : 0;
 }
 
+namespace {
+
+// A state accepts when an epsilon path leads from it to the end; found
+// backwards from the end, once per state.
+void ere_mark_accepting(int end, EreAutomaton* first, EreAutomaton* second) {
+  first->flags[end] |= ere_state_accepting;
+  second->flags[end] |= ere_state_accepting;
+  int preds_head[ere_max_states], pred_next[ere_max_transitions], pred_from[ere_max_transitions];
+  for (int s = 0; s < first->state_count; ++s) preds_head[s] = -1;
+  for (int s = 0; s < first->state_count; ++s) {
+    for (int i = first->heads[s]; i >= 0; i = first->transitions[i].next) {
+      if (first->transitions[i].kind != ere_tr_epsilon) continue;
+      int t = first->transitions[i].target;
+      pred_from[i] = s;
+      pred_next[i] = preds_head[t];
+      preds_head[t] = i;
+    }
+  }
+  int stack[ere_max_states], depth = 0;
+  stack[depth++] = end;
+  while (depth > 0) {
+    int t = stack[--depth];
+    for (int i = preds_head[t]; i >= 0; i = pred_next[i]) {
+      int s = pred_from[i];
+      if (second->flags[s] & ere_state_accepting) continue;
+      second->flags[s] |= ere_state_accepting;
+      stack[depth++] = s;
+    }
+  }
+}
+
+// The start and every target of a non-epsilon transition.
+void ere_mark_live(int start, EreAutomaton* first, EreAutomaton* second) {
+  first->flags[start] |= ere_state_live;
+  for (int i = 0; i < first->transition_count; ++i) {
+    if (first->transitions[i].kind != ere_tr_epsilon) first->flags[first->transitions[i].target] |= ere_state_live;
+  }
+  for (int s = 0; s < first->state_count; ++s) {
+    if (first->flags[s] & ere_state_live) second->flags[s] |= ere_state_live;
+  }
+}
+
+bool ere_copy_direct_transitions(EreAutomaton* first, EreAutomaton* second) {
+  for (int s = 0; s < first->state_count; ++s) {
+    if (!(first->flags[s] & ere_state_live)) continue;
+    // The list runs newest first; copying it in that order reverses it.
+    for (int i = first->heads[s]; i >= 0; i = first->transitions[i].next) {
+      if (first->transitions[i].kind != ere_tr_epsilon && !ere_add_transition(s, first->transitions[i], second))
+        return false;
+    }
+  }
+  return true;
+}
+
+bool ere_close_live_states(EreAutomaton* first, EreAutomaton* second) {
+  std::uint8_t seen[ere_max_states];
+  for (int s = 0; s < first->state_count; ++s) {
+    if (!(first->flags[s] & ere_state_live)) continue;
+    std::memset(seen, 0, sizeof seen);
+    if (!ere_copy_closure_transitions(first, second, s, s, seen)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int ere_remove_epsilons(int start, int end, EreAutomaton* first, EreAutomaton* second) {
   second->state_count = first->state_count;
   second->transition_count = 0;
@@ -241,56 +308,9 @@ int ere_remove_epsilons(int start, int end, EreAutomaton* first, EreAutomaton* s
     second->heads[i] = -1;
     second->flags[i] = 0;
   }
-  // Accepting states.
-  first->flags[end] |= ere_state_accepting;
-  second->flags[end] |= ere_state_accepting;
-  // A state is accepting when an epsilon path leads from it to the end;
-  // found backwards from the end, once per state.
-  {
-    int preds_head[ere_max_states], pred_next[ere_max_transitions], pred_from[ere_max_transitions];
-    for (int s = 0; s < first->state_count; ++s) preds_head[s] = -1;
-    for (int s = 0; s < first->state_count; ++s) {
-      for (int i = first->heads[s]; i >= 0; i = first->transitions[i].next) {
-        if (first->transitions[i].kind != ere_tr_epsilon) continue;
-        int t = first->transitions[i].target;
-        pred_from[i] = s;
-        pred_next[i] = preds_head[t];
-        preds_head[t] = i;
-      }
-    }
-    int stack[ere_max_states], depth = 0;
-    stack[depth++] = end;
-    while (depth > 0) {
-      int t = stack[--depth];
-      for (int i = preds_head[t]; i >= 0; i = pred_next[i]) {
-        int s = pred_from[i];
-        if (second->flags[s] & ere_state_accepting) continue;
-        second->flags[s] |= ere_state_accepting;
-        stack[depth++] = s;
-      }
-    }
-  }
-  // Live states.
-  first->flags[start] |= ere_state_live;
-  for (int i = 0; i < first->transition_count; ++i) {
-    if (first->transitions[i].kind != ere_tr_epsilon) first->flags[first->transitions[i].target] |= ere_state_live;
-  }
-  for (int s = 0; s < first->state_count; ++s) {
-    if (!(first->flags[s] & ere_state_live)) continue;
-    second->flags[s] |= ere_state_live;
-    // The list runs newest first; copying it in that order reverses it.
-    for (int i = first->heads[s]; i >= 0; i = first->transitions[i].next) {
-      if (first->transitions[i].kind != ere_tr_epsilon && !ere_add_transition(s, first->transitions[i], second))
-        return 0;
-    }
-  }
-  std::uint8_t seen[ere_max_states];
-  for (int s = 0; s < first->state_count; ++s) {
-    if (!(first->flags[s] & ere_state_live)) continue;
-    std::memset(seen, 0, sizeof seen);
-    if (!copy_closure(first, second, s, s, seen)) return 0;
-  }
-  return 1;
+  ere_mark_accepting(end, first, second);
+  ere_mark_live(start, first, second);
+  return ere_copy_direct_transitions(first, second) && ere_close_live_states(first, second) ? 1 : 0;
 }
 
 std::string ere_dump_automaton(const EreAutomaton* a) {
@@ -300,7 +320,8 @@ std::string ere_dump_automaton(const EreAutomaton* a) {
   for (int s = 0; s < a->state_count; ++s) {
     bool acc = a->flags[s] & ere_state_accepting;
     if (a->heads[s] < 0 && !acc) continue;
-    out += std::to_string(s) + ":";
+    out += std::to_string(s);
+    out += ':';
     for (int i = a->heads[s]; i >= 0; i = a->transitions[i].next) {
       const EreTransition& t = a->transitions[i];
       out += ' ';
@@ -314,11 +335,13 @@ std::string ere_dump_automaton(const EreAutomaton* a) {
         out.append(reinterpret_cast<const char*>(t.payload.string + 1), t.payload.string[0]);
         out += '"';
       } else if (t.kind == ere_tr_backref) {
-        out += "\\" + std::to_string(t.payload.group_index + 1);
+        out += '\\';
+        out += std::to_string(t.payload.group_index + 1);
       } else {
         out += names[t.kind];
       }
-      out += "->" + std::to_string(t.target);
+      out += "->";
+      out += std::to_string(t.target);
     }
     if (acc) out += " acc";
     out += '\n';

@@ -95,32 +95,32 @@ struct Context {
 
 Context context = {nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, -1};
 
-void match_from(const char* position, int state);
+void ere_match_from(const char* position, int state);
 
 bool word_before(const char* position) {
   return position > context.text && ere_is_word_char(static_cast<unsigned char>(position[-1]));
 }
 
-void follow_guarded(const char* position, const char* next_position, EreTransition& t) {
+void ere_follow_guarded(const char* position, const char* next_position, EreTransition& t) {
   if (t.guard == position) return;
   const char* saved = t.guard;
   t.guard = position;
-  match_from(next_position, t.target);
+  ere_match_from(next_position, t.target);
   t.guard = saved;
 }
 
-void enter_group(const char* position, EreTransition& t) {
+void ere_enter_group(const char* position, EreTransition& t) {
   Frame* outer = context.current;
   if (outer->count < ere_max_captures) outer->pairs[outer->count].start = static_cast<int>(position - context.text);
   Frame inner;
   inner.count = 0;
   inner.parent = outer;
   context.current = &inner;
-  follow_guarded(position, position, t);
+  ere_follow_guarded(position, position, t);
   context.current = outer;
 }
 
-void leave_group(const char* position, EreTransition& t) {
+void ere_leave_group(const char* position, EreTransition& t) {
   Frame* inner = context.current;
   Frame* outer = inner->parent;
   context.current = outer;
@@ -129,7 +129,7 @@ void leave_group(const char* position, EreTransition& t) {
     c.length = static_cast<int>(position - context.text) - c.start;
   }
   ++outer->count;
-  follow_guarded(position, position, t);
+  ere_follow_guarded(position, position, t);
   --outer->count;
   context.current = inner;
 }
@@ -158,7 +158,7 @@ void record_best(const char* position) {
   }
 }
 
-void match_from(const char* position, int state) {
+void ere_match_from(const char* position, int state) {
   if (context.steps_left == 0) {
     ere_walk_exhausted = true;
     return;
@@ -174,52 +174,52 @@ void match_from(const char* position, int state) {
     EreTransition& t = a->transitions[i];
     switch (t.kind) {
       case ere_tr_char:
-        if (c == t.payload.character && c != 0) match_from(position + 1, t.target);
+        if (c == t.payload.character && c != 0) ere_match_from(position + 1, t.target);
         break;
       case ere_tr_not_char:
-        if (c != 0 && c != t.payload.character) match_from(position + 1, t.target);
+        if (c != 0 && c != t.payload.character) ere_match_from(position + 1, t.target);
         break;
       case ere_tr_string: {
         int n = t.payload.string[0];
         if (std::strncmp(position, reinterpret_cast<const char*>(t.payload.string + 1), static_cast<size_t>(n)) == 0)
-          match_from(position + n, t.target);
+          ere_match_from(position + n, t.target);
         break;
       }
       case ere_tr_any:
-        if (c != 0) match_from(position + 1, t.target);
+        if (c != 0) ere_match_from(position + 1, t.target);
         break;
       case ere_tr_set:
-        if (c != 0 && ere_set_has(t.payload.set, c)) match_from(position + 1, t.target);
+        if (c != 0 && ere_set_has(t.payload.set, c)) ere_match_from(position + 1, t.target);
         break;
       case ere_tr_word:
-        if (ere_is_word_char(c)) match_from(position + 1, t.target);
+        if (ere_is_word_char(c)) ere_match_from(position + 1, t.target);
         break;
       case ere_tr_nonword:
-        if (c != 0 && !ere_is_word_char(c)) match_from(position + 1, t.target);
+        if (c != 0 && !ere_is_word_char(c)) ere_match_from(position + 1, t.target);
         break;
       case ere_tr_start_of_text:
-        if (position == context.text) follow_guarded(position, position, t);
+        if (position == context.text) ere_follow_guarded(position, position, t);
         break;
       case ere_tr_end_of_text:
-        if (c == 0) follow_guarded(position, position, t);
+        if (c == 0) ere_follow_guarded(position, position, t);
         break;
       case ere_tr_start_of_word:
-        if (!word_before(position) && ere_is_word_char(c)) follow_guarded(position, position, t);
+        if (!word_before(position) && ere_is_word_char(c)) ere_follow_guarded(position, position, t);
         break;
       case ere_tr_end_of_word:
-        if (word_before(position) && !ere_is_word_char(c)) follow_guarded(position, position, t);
+        if (word_before(position) && !ere_is_word_char(c)) ere_follow_guarded(position, position, t);
         break;
       case ere_tr_inside_word:
-        if (word_before(position) && ere_is_word_char(c)) follow_guarded(position, position, t);
+        if (word_before(position) && ere_is_word_char(c)) ere_follow_guarded(position, position, t);
         break;
       case ere_tr_word_boundary:
-        if (word_before(position) != ere_is_word_char(c)) follow_guarded(position, position, t);
+        if (word_before(position) != ere_is_word_char(c)) ere_follow_guarded(position, position, t);
         break;
-      case ere_tr_group_open: enter_group(position, t); break;
-      case ere_tr_group_close: leave_group(position, t); break;
+      case ere_tr_group_open: ere_enter_group(position, t); break;
+      case ere_tr_group_close: ere_leave_group(position, t); break;
       case ere_tr_backref: {
         int n = backref_length(position, t.payload.group_index);
-        if (n >= 0) follow_guarded(position, position + n, t);
+        if (n >= 0) ere_follow_guarded(position, position + n, t);
         break;
       }
       default: break;
@@ -229,7 +229,7 @@ void match_from(const char* position, int state) {
 
 }  // namespace
 
-int ere_walk_run(EreProgram* program, int match_flags, const char* text, int start_offset, int limit_offset,
+int ere_run_match(EreProgram* program, int match_flags, const char* text, int start_offset, int limit_offset,
                  EreCaptures* captures) {
   Frame top{};
   top.parent = nullptr;
@@ -241,7 +241,7 @@ int ere_walk_run(EreProgram* program, int match_flags, const char* text, int sta
   context.current = &top;
   context.top = &top;
   context.captures = captures;
-  match_from(text + start_offset, program->start);
+  ere_match_from(text + start_offset, program->start);
   return context.best ? static_cast<int>(context.best - text) : -1;
 }
 
@@ -262,7 +262,7 @@ int ere_walk_search(EreProgram* program, int match_flags, const char* text, int 
   start_budget();
   int n = start_offset + static_cast<int>(std::strlen(text + start_offset));
   for (int i = start_offset; i <= n - program->min_length; ++i) {
-    int end = ere_walk_run(program, match_flags, text, i, n, captures);
+    int end = ere_run_match(program, match_flags, text, i, n, captures);
     if (ere_walk_exhausted) return 0;
     if (end >= 0) {
       *match_start = i;
@@ -289,7 +289,7 @@ int ere_match_at(EreProgram* program, int match_flags, const char* text, int off
     end = ere_linear_run(program, match_flags, text, offset, n);
   } else {
     start_budget();
-    end = ere_walk_run(program, match_flags, text, offset, n, captures);
+    end = ere_run_match(program, match_flags, text, offset, n, captures);
   }
   return end >= 0 ? end - offset : -1;
 }
@@ -306,7 +306,7 @@ int ere_search_last(EreProgram* program, int match_flags, const char* text, int 
   EreCaptures own{}, kept_captures{};
   for (int i = 0; i <= end_offset - program->min_length; ++i) {
     int end = linear ? ere_linear_run(program, match_flags, text, i, end_offset)
-                     : ere_walk_run(program, match_flags, text, i, end_offset, captures ? &own : nullptr);
+                     : ere_run_match(program, match_flags, text, i, end_offset, captures ? &own : nullptr);
     if (!linear && ere_walk_exhausted) return 0;
     if (end < 0) continue;
     if (kept_start < 0 || (prefers_shortest(match_flags) ? end >= kept_end : end > kept_end)) {

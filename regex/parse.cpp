@@ -560,7 +560,9 @@ void dump(const EreNode* n, std::string& out) {
     case ere_op_star: unary("star", n->first.child); return;
     case ere_op_group: unary("grp", n->first.child); return;
     case ere_op_repeat:
-      out += "rep" + std::to_string(n->first.minimum) + ",";
+      out += "rep";
+      out += std::to_string(n->first.minimum);
+      out += ',';
       if (n->second.maximum != ere_no_maximum) out += std::to_string(n->second.maximum);
       unary("", n->third);
       return;
@@ -578,7 +580,10 @@ void dump(const EreNode* n, std::string& out) {
     case ere_op_end_of_word: out += "\\>"; return;
     case ere_op_inside_word: out += "\\B"; return;
     case ere_op_word_boundary: out += "\\y"; return;
-    case ere_op_backref: out += "\\" + std::to_string(n->first.group_index + 1); return;
+    case ere_op_backref:
+      out += '\\';
+      out += std::to_string(n->first.group_index + 1);
+      return;
     default: out += "?"; return;
   }
 }

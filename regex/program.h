@@ -20,7 +20,7 @@ struct EreProgram {
 
 // Backtracking walk: the end offset of the preferred match from start_offset
 // with ends at most limit_offset, or -1.
-int ere_walk_run(EreProgram* program, int match_flags, const char* text, int start_offset, int limit_offset,
+int ere_run_match(EreProgram* program, int match_flags, const char* text, int start_offset, int limit_offset,
                  EreCaptures* captures);
 int ere_walk_search(EreProgram* program, int match_flags, const char* text, int start_offset, int* match_start,
                     int* match_length, EreCaptures* captures);
