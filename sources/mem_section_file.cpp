@@ -1,5 +1,7 @@
 #include "sources/mem_section_file.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -7,6 +9,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <thread>
+#include <vector>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,6 +56,58 @@ bool read_all(int fd, unsigned char* out, std::size_t n)
         n -= std::size_t(got);
     }
     return true;
+}
+
+// Big files are read in a few parts at once: most of the cost of reading a
+// file into fresh memory is the kernel clearing and filling its pages, and
+// that spreads over processors.
+inline constexpr std::size_t PARALLEL_READ_MIN = std::size_t(64) << 20;
+inline constexpr unsigned PARALLEL_READ_PARTS = 4;
+inline constexpr std::size_t READ_PART_ALIGN = std::size_t(2) << 20;
+
+bool pread_all(int fd, unsigned char* out, std::size_t n, off_t at)
+{
+    while (n > 0) {
+        const ssize_t got = pread(fd, out, n, at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        out += got;
+        at += got;
+        n -= std::size_t(got);
+    }
+    return true;
+}
+
+bool read_file_data(int fd, unsigned char* out, std::size_t n)
+{
+    unsigned parts = std::min(PARALLEL_READ_PARTS, std::max(1u, std::thread::hardware_concurrency()));
+    if (n < PARALLEL_READ_MIN || parts < 2)
+        return read_all(fd, out, n);
+    std::size_t part = (n / parts + READ_PART_ALIGN - 1) / READ_PART_ALIGN * READ_PART_ALIGN;
+    std::atomic<bool> ok{true};
+    std::vector<std::thread> readers;
+    try {
+        for (std::size_t at = part; at < n; at += part) {
+            const std::size_t len = std::min(part, n - at);
+            readers.emplace_back([&ok, fd, out, at, len] {
+                if (!pread_all(fd, out + at, len, off_t(at)))
+                    ok = false;
+            });
+        }
+    } catch (...) {
+        // No threads to be had: the rest is read here.
+    }
+    const std::size_t done_by_threads = readers.size() * part;
+    const std::size_t first = std::min(part, n);
+    bool here = pread_all(fd, out, first, 0);
+    if (here && first + done_by_threads < n)
+        here = pread_all(fd, out + first + done_by_threads, n - first - done_by_threads,
+                         off_t(first + done_by_threads));
+    for (auto& t : readers)
+        t.join();
+    return here && ok;
 }
 
 bool write_all(int fd, const unsigned char* in, std::size_t n)
@@ -101,7 +157,7 @@ MemSectionFile::MemSectionFile(const char* path, Number base_)
         error_text = "out of memory";
         return;
     }
-    if (!read_all(fd, data, std::size_t(size))) {
+    if (!read_file_data(fd, data, std::size_t(size))) {
         free_data(data, data_capacity);
         data = nullptr;
         error_text = "error reading file";

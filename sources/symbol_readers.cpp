@@ -46,7 +46,8 @@ private:
     std::size_t length = 0;
 };
 
-bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+// The white space that separates the words of a scan with %s.
+bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // The next blank-separated word from *p, as a scan with %s takes it: the
 // word is copied cut to max characters. False when there is none.

@@ -4,13 +4,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 SymbolTable symbol_table;
 
 SymbolRecord::SymbolRecord(const char* name_, Number address_) : address(address_)
 {
-    std::strncpy(name, name_, sizeof name - 1);
-    name[sizeof name - 1] = '\0';
+    const std::size_t n = strnlen(name_, sizeof name - 1);
+    std::memcpy(name, name_, n);
+    name[n] = '\0';
 }
 
 SymbolTable::SymbolTable()
@@ -18,12 +20,36 @@ SymbolTable::SymbolTable()
 {
 }
 
+struct SymbolTable::RecordBlock {
+    static constexpr int size = 1024;
+    RecordBlock* next;
+    alignas(SymbolRecord) unsigned char storage[size * sizeof(SymbolRecord)];
+};
+
 SymbolTable::~SymbolTable()
 {
-    for (int i = 0; i < count; ++i)
-        delete by_name[i];
+    // Records are trivially destructible; freeing their blocks deletes them.
+    static_assert(std::is_trivially_destructible_v<SymbolRecord>);
+    while (RecordBlock* b = blocks) {
+        blocks = b->next;
+        delete b;
+    }
     std::free(by_name);
     std::free(by_address);
+}
+
+SymbolRecord* SymbolTable::new_record(const char* name, Number address)
+{
+    if (!blocks || block_used == RecordBlock::size) {
+        auto* b = new (std::nothrow) RecordBlock;
+        if (!b)
+            return nullptr;
+        b->next = blocks;
+        blocks = b;
+        block_used = 0;
+    }
+    void* at = blocks->storage + std::size_t(block_used++) * sizeof(SymbolRecord);
+    return new (at) SymbolRecord(name, address);
 }
 
 int compare_symbol_names(const SymbolRecord* a, const SymbolRecord* b)
@@ -131,7 +157,7 @@ bool SymbolTable::add(const char* name, Number address)
 {
     if (count == capacity && !grow())
         return false;
-    auto* r = new (std::nothrow) SymbolRecord(name, address);
+    SymbolRecord* r = new_record(name, address);
     if (!r)
         return false;
     by_name[count] = r;
@@ -142,21 +168,36 @@ bool SymbolTable::add(const char* name, Number address)
 
 namespace {
 
-// Sort keys that keep the comparisons in the array instead of chasing every
-// record: the first eight name bytes in big-endian order compare as the
-// names do up to their first difference within them.
+// Sort keys that keep most comparisons in the array instead of chasing
+// every record: the first sixteen name bytes as two big-endian words
+// compare as the names do up to their first difference within them.
 struct NameKey {
-    std::uint64_t prefix;
+    std::uint64_t high, low;
     SymbolRecord* record;
 };
 
-std::uint64_t name_prefix(const char* name)
+// Bytes from..from+7 of the name, zeros past its end, most significant first.
+std::uint64_t name_word(const char* name, std::size_t length, std::size_t from)
 {
-    std::uint64_t p = 0;
-    int i = 0;
-    for (; i < 8 && name[i]; ++i)
-        p = p << 8 | static_cast<unsigned char>(name[i]);
-    return p << (8 * (8 - i));
+    std::uint64_t w = 0;
+    for (std::size_t i = from; i < from + 8; ++i)
+        w = w << 8 | (i < length ? static_cast<unsigned char>(name[i]) : 0u);
+    return w;
+}
+
+NameKey name_key(SymbolRecord* r)
+{
+    const std::size_t length = std::strlen(r->name);
+    return {name_word(r->name, length, 0), name_word(r->name, length, 8), r};
+}
+
+bool name_key_less(const NameKey& a, const NameKey& b)
+{
+    if (a.high != b.high)
+        return a.high < b.high;
+    if (a.low != b.low)
+        return a.low < b.low;
+    return compare_symbol_names(a.record, b.record) < 0;
 }
 
 struct AddressKey {
@@ -173,12 +214,8 @@ void SymbolTable::sort()
     const std::size_t n = std::size_t(count);
     if (auto* keys = new (std::nothrow) NameKey[n]) {
         for (std::size_t i = 0; i < n; ++i)
-            keys[i] = {name_prefix(by_name[i]->name), by_name[i]};
-        std::sort(keys, keys + n, [](const NameKey& a, const NameKey& b) {
-            if (a.prefix != b.prefix)
-                return a.prefix < b.prefix;
-            return compare_symbol_names(a.record, b.record) < 0;
-        });
+            keys[i] = name_key(by_name[i]);
+        std::sort(keys, keys + n, name_key_less);
         for (std::size_t i = 0; i < n; ++i)
             by_name[i] = keys[i].record;
         delete[] keys;

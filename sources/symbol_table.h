@@ -67,6 +67,13 @@ private:
     SymbolRecord** by_name;
     SymbolRecord** by_address;
     Number max_offset;
+
+    // Records are carved from blocks, so loading a million symbols costs a
+    // few thousand allocations, not a million.
+    struct RecordBlock;
+    RecordBlock* blocks = nullptr;
+    int block_used = 0;
+    SymbolRecord* new_record(const char* name, Number address);
 };
 
 extern SymbolTable symbol_table;

@@ -252,6 +252,28 @@ TEST_F(MemSections, FilesHaveNoOptions)
     EXPECT_STREQ(message, "files have no changeable options");
 }
 
+TEST_F(MemSections, ABigFileArrivesWhole)
+{
+    // Big enough to be read in several parts, and not a multiple of them.
+    std::string big((std::size_t(67) << 20) + 12345, '\0');
+    std::uint32_t x = 12345;
+    for (char& c : big) {
+        x = x * 1103515245u + 12345u;
+        c = char(x >> 24);
+    }
+    add(file("big", big) + "@0x10");
+    auto* f = static_cast<MemSectionFile*>(mem_section_list->first());
+    ASSERT_EQ(f->byte_count(), Number(big.size()));
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < big.size(); ++i) {
+        unsigned char b;
+        if (!f->read_byte(&b, Number(0x10 + i)) || b != static_cast<unsigned char>(big[i]))
+            ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(at(Number(0x10 + big.size())), -1);
+}
+
 TEST_F(MemSections, AddressesBelowTheBaseWrapOutOfTheSection)
 {
     add(file("f", "xy") + "@1");
