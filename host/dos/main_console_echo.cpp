@@ -1,6 +1,9 @@
 // console_echo [columns rows]: opens the console (0 0 keeps the size), shows
 // every byte value as a 16x16 grid from row 2 in every attribute, writes the
-// code of each key read in hex on row 0, and ends after two Esc in a row.
+// code of each key read in hex on row 0, counts breaks (Ctrl-C, Ctrl-Break)
+// on row 1 beside the size, and ends after two Esc in a row.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -29,7 +32,21 @@ int main(int argc, char** argv) {
     std::string codes;
     int escapes = 0;
     console_goto(0, 0);
+    int breaks = 0;
     while (escapes < 2) {
+        console_flush();
+        // Polled, so that a break shows while no key comes.
+        while (!console_poll_key()) {
+            if (console_break_pressed()) {
+                char text[64];
+                std::snprintf(text, sizeof text, "%s break %d", size, ++breaks);
+                console_goto_row(1);
+                console_put_string(text);
+                console_goto(static_cast<std::int32_t>(codes.size()), 0);
+                console_flush();
+            }
+            usleep(20000);
+        }
         std::int32_t code = console_read_key();
         escapes = code == key::esc ? escapes + 1 : 0;
         char hex[16];
@@ -40,7 +57,6 @@ int main(int argc, char** argv) {
         console_goto_row(0);
         console_clear_to_eol();
         console_put_string(codes.c_str());
-        console_flush();
     }
     console_close();
     return 0;

@@ -47,12 +47,23 @@ public:
         // Each key is read apart, as a user types them.
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
+    void hex_keys(const std::string& bytes) {
+        run("send-keys -t t -H " + bytes);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
     void resize(int columns, int rows) {
         run("resize-window -t t -x " + std::to_string(columns) + " -y " + std::to_string(rows));
     }
     std::vector<std::string> screen() {
         std::vector<std::string> lines;
         std::istringstream in(output_of(tmux() + " capture-pane -p -t t"));
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    // The rows with their colours as escape sequences.
+    std::vector<std::string> coloured_screen() {
+        std::vector<std::string> lines;
+        std::istringstream in(output_of(tmux() + " capture-pane -e -p -t t"));
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         return lines;
     }
@@ -164,6 +175,39 @@ TEST_F(ConsoleEcho, ARequestedSizeIsSetAndAResizeRepaints) {
     tmux.keys("Escape");
     ASSERT_TRUE(tmux.wait_for("EXIT=0"));
     EXPECT_EQ(read_file(dir_ + "/before"), read_file(dir_ + "/after"));
+}
+
+TEST_F(ConsoleEcho, AttributesBecomePcColours) {
+    Tmux tmux(80, 25, script("0 0"));
+    ASSERT_TRUE(tmux.wait_for("80x25"));
+    std::vector<std::string> rows = tmux.coloured_screen();
+    ASSERT_GE(rows.size(), 11u);
+    // Byte 41h in attribute 41h: blue on red; 49h: light blue on red.
+    EXPECT_NE(rows[6].find("\x1b[41m@"), std::string::npos) << rows[6];
+    EXPECT_NE(rows[6].find("\x1b[34mA"), std::string::npos) << rows[6];
+    EXPECT_NE(rows[6].find("\x1b[94mI"), std::string::npos) << rows[6];
+    // The top bit gives a bright background.
+    EXPECT_NE(rows[10].find("\x1b[100m"), std::string::npos) << rows[10];
+    tmux.keys("Escape");
+    tmux.keys("Escape");
+    EXPECT_TRUE(tmux.wait_for("EXIT=0"));
+}
+
+TEST_F(ConsoleEcho, CtrlCAndCtrlBackslashAreBreaksAndCtrlCAlsoAKey) {
+    Tmux tmux(80, 25, script("0 0"));
+    ASSERT_TRUE(tmux.wait_for("80x25"));
+    tmux.keys("C-c");
+    ASSERT_TRUE(tmux.wait_for("80x25 break 1"));
+    ASSERT_TRUE(tmux.wait_for("0003"));
+    tmux.hex_keys("1c");
+    ASSERT_TRUE(tmux.wait_for("80x25 break 2"));
+    tmux.keys("z");
+    ASSERT_TRUE(tmux.wait_for("007A"));
+    // Ctrl-Break's empty buffer entry is never a key.
+    EXPECT_EQ(trimmed(tmux.screen()[0]), "0003 007A");
+    tmux.keys("Escape");
+    tmux.keys("Escape");
+    EXPECT_TRUE(tmux.wait_for("EXIT=0"));
 }
 
 TEST_F(ConsoleEcho, ASignalThatEndsTheProgramGivesTheTerminalBack) {
