@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include "foundation/number_text.h"
 #include "foundation/startup.h"
 #include "language/definition_store.h"
 #include "language/parser.h"
@@ -17,6 +18,39 @@ bool is_directory(const char* path)
 {
     struct stat st;
     return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A name being defined, read as names are but with its parts unexpanded, so
+// that defining an existing macro again is refused instead of expanding it.
+// The token after the name is current, unexpanded as well.
+// name := identifier { "concat" ( identifier | "expr2id" "(" expression ")" ) }
+bool read_defined_name(Parser& p, String& out)
+{
+    if (p.current.kind != SYM_IDENT)
+        return p.expected_kind(SYM_IDENT);
+    out = p.current.text;
+    p.advance_unexpanded();
+    while (p.current.kind == KW_CONCAT) {
+        p.advance_unexpanded();
+        if (p.current.kind == SYM_IDENT) {
+            out += p.current.text;
+            p.advance_unexpanded();
+        } else if (p.current.kind == KW_EXPR2ID) {
+            p.advance();
+            Number value;
+            if (!p.expect(SYM_LPAREN) || !p.evaluate(&value, nullptr, nullptr, 0))
+                return false;
+            if (p.current.kind != SYM_RPAREN)
+                return p.expected_kind(SYM_RPAREN);
+            p.advance_unexpanded();
+            char digits[32];
+            *format_decimal(digits, value) = 0;
+            out += digits;
+        } else {
+            return p.expected_kind(SYM_IDENT);
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -268,17 +302,13 @@ bool Parser::parse_align_statement()
 bool Parser::parse_defm()
 {
     String name;
-    if (current.kind != SYM_IDENT) {
-        expected_kind(SYM_IDENT);
+    if (!read_defined_name(*this, name))
         return false;
-    }
-    name = current.text;
     if (find_macro(name) != nullptr) {
         error(name + " multiply defined");
         return false;
     }
     Macro* macro = new Macro(name);
-    advance_unexpanded();
     if (current.kind == SYM_IDENT)
         try_expand_macro();  // the body's first token, read unexpanded above
     if (current.kind == SYM_LPAREN) {

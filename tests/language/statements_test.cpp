@@ -109,6 +109,18 @@ TEST_F(StatementsTest, MacroBodiesKeepNestedDefmAndStoreExpansions)
     EXPECT_EQ(p->body.count(), 3);
 }
 
+TEST_F(StatementsTest, MacroNamesMayBeAssembled)
+{
+    IniTextResult r = read_ini_text(
+        "defm m concat n concat expr2id(2 * 3) 5 endm\n"
+        "set q mn6\n");
+    ASSERT_TRUE(r.ok) << r.messages;
+    EXPECT_EQ(find_var("q")->value, 5u);
+    r = read_ini_text("defm mn6 7 endm");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.messages, "t.ini(1:10) Error: mn6 multiply defined\n");
+}
+
 TEST_F(StatementsTest, MacrosDefineFieldsAndCounts)
 {
     IniTextResult r = read_ini_text(
@@ -149,7 +161,7 @@ TEST_F(StatementsTest, ReportsEachFaultOfAStatement)
         {"set x 1 set x 2", false, "t.ini(1:15) Error: x multiply defined\n"},
         {"align n32 0 set y 1", false, "t.ini(1:15) Error: strange alignment\n"},
         {"align buf 4", false, "t.ini(1:9) Error: Expected n8, n16, ..., def, { or }, found buf\n"},
-        {"defm a 1 endm defm a 2 endm", false, "t.ini(1:20) Error: a multiply defined\n"},
+        {"defm a 1 endm defm a 2 endm", false, "t.ini(1:22) Error: a multiply defined\n"},
         {"defm a(x 1 endm", false, "t.ini(1:10) Error: Expected ), found 1\n"},
         {"defm a 1", false, "t.ini(1:9) Error: Expected endm, found end of file/input\n"},
         {"map m { \"a\" }", false, "t.ini(1:13) Error: bad number or numeric expression\n"},
