@@ -462,21 +462,18 @@ int commonness(unsigned char c) {
   return 40;
 }
 
-bool contains_literal(const EreLinear& l, const char* text, size_t length) {
+// One pass over the text up to its NUL: strchr looks for the rare byte and
+// the terminator at once.
+bool contains_literal(const EreLinear& l, const char* text) {
   const std::string& lit = l.literal;
-  size_t k = lit.size();
-  if (length < k) return false;
   size_t at = l.rare_index;
-  char rare = lit[at];
-  const char* p = text + at;
-  const char* last = text + (length - k) + at;  // the rare byte of the last fitting occurrence
-  while (p <= last) {
-    const char* hit = static_cast<const char*>(std::memchr(p, rare, static_cast<size_t>(last - p) + 1));
+  if (strnlen(text, at) < at) return false;
+  for (const char* p = text + at;;) {
+    const char* hit = std::strchr(p, lit[at]);
     if (!hit) return false;
-    if (std::memcmp(hit - at, lit.data(), k) == 0) return true;
+    if (std::strncmp(hit - at, lit.c_str(), lit.size()) == 0) return true;
     p = hit + 1;
   }
-  return false;
 }
 
 }  // namespace
@@ -572,10 +569,10 @@ int ere_linear_search(EreProgram* program, int match_flags, const char* text, in
                       int* match_length) {
   EreLinear& l = linear_of(program);
   const char* from = text + start_offset;
+  if (!l.literal.empty() && !contains_literal(l, from)) return 0;
   size_t rest = std::strlen(from);
   // Only a text long enough for the shortest match is worth scanning.
   if (rest < static_cast<size_t>(program->min_length)) return 0;
-  if (!l.literal.empty() && !contains_literal(l, from, rest)) return 0;
   if (first_accepting_end(l, text, start_offset) < 0) return 0;
   int n = start_offset + static_cast<int>(rest);
   int start = leftmost_start(l, text, start_offset, n);
