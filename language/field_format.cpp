@@ -1,6 +1,8 @@
 #include "language/field_format.h"
 
+#include <cstdio>
 #include <ctime>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -428,8 +430,11 @@ void Field::print_number(std::ostream& out, Number value) const
 
 void Field::print_element(std::ostream& out_, Number address, int depth) const
 {
-    std::ostringstream scratch;
-    std::ostream& out = width != 0 ? scratch : out_;
+    // Only a display width needs the element's text on its own.
+    std::optional<std::ostringstream> scratch;
+    if (width != 0)
+        scratch.emplace();
+    std::ostream& out = width != 0 ? *scratch : out_;
     if (type == FT_BUF && (attributes & (ATTR_ASC | ATTR_EBC))) {
         Number n = element_size > Number(max_buffer_characters) ? Number(max_buffer_characters) : element_size;
         out << '"';
@@ -491,7 +496,7 @@ void Field::print_element(std::ostream& out_, Number address, int depth) const
         }
     }
     if (width != 0)
-        fit_to_width(out_, scratch.str(), width);
+        fit_to_width(out_, scratch->str(), width);
 }
 
 void Field::print_value(std::ostream& out, Number address, int depth) const
