@@ -262,4 +262,16 @@ TEST_F(Sessions, EverySessionMustResolve)
     }
 }
 
+// The bundled example, as the set-up command runs it.
+TEST(Example, TheBundledDefinitionsDecodeTheSample)
+{
+    for (const char* program : programs) {
+        RunResult r = run_program({bin(program), "-p", "-s", "0", std::string(ZJ_SOURCE_DIR) + "/examples/sample.bin@0"});
+        EXPECT_EQ(r.err, "") << program;
+        EXPECT_EQ(r.status, 0) << program;
+        EXPECT_NE(r.out.find("magic   : \"ZJSM\"\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("{text,5,0x6c6c6568}"), std::string::npos) << r.out;
+    }
+}
+
 }  // namespace
