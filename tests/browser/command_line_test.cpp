@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -287,5 +288,19 @@ TEST(OutOfMemory, EndsWithItsFatalLine)
 {
     EXPECT_EXIT(out_of_memory_handler(), ::testing::ExitedWithCode(1), "^zj: out of memory\n$");
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+// (The address sanitizer reports a huge allocation itself instead of failing it.)
+TEST(OutOfMemory, AFailedAllocationEndsTheProgram)
+{
+    auto allocate_too_much = [] {
+        std::set_new_handler(out_of_memory_handler);
+        volatile std::size_t n = std::size_t(1) << 62;
+        static char* volatile kept;
+        kept = new char[n];
+    };
+    EXPECT_EXIT(allocate_too_much(), ::testing::ExitedWithCode(1), "^zj: out of memory\n$");
+}
+#endif
 
 }  // namespace
