@@ -56,7 +56,8 @@ bool is_vga_family(PcAdapter a) { return is_ega_or_better(a) && a != PcAdapter::
 
 struct Machine {
     bool powered = false;
-    bool headless = true;  // powered on by a test: no terminal behind it
+    bool test_machine = false;  // powered on by a test: memory only, never a terminal
+    bool headless = true;       // no terminal behind it now
     PcAdapter adapter = PcAdapter::vga;
     PcUserMode user;
     PcQuirks quirks;
@@ -370,10 +371,12 @@ void build_rom() {
 
 }  // namespace
 
-void pc_power_on(PcAdapter adapter, int mode, PcUserMode user, PcQuirks quirks) {
+namespace {
+void power_on(PcAdapter adapter, int mode, PcUserMode user, PcQuirks quirks, bool test_machine) {
     Machine& m = pc();
     m = Machine{};
     m.powered = true;
+    m.test_machine = test_machine;
     m.adapter = adapter;
     m.user = user;
     m.quirks = quirks;
@@ -383,6 +386,11 @@ void pc_power_on(PcAdapter adapter, int mode, PcUserMode user, PcQuirks quirks) 
     m.registers[0x3C4 << 8 | 0x00] = 0x03;
     if (mode < 0) mode = adapter == PcAdapter::mono ? 7 : 3;
     set_mode(mode);
+}
+}  // namespace
+
+void pc_power_on(PcAdapter adapter, int mode, PcUserMode user, PcQuirks quirks) {
+    power_on(adapter, mode, user, quirks, true);
 }
 
 PcAdapter pc_adapter() { return pc().adapter; }
@@ -427,7 +435,7 @@ int pc_beeps() { return pc().beeps; }
 
 int pc_int86(int interrupt, const PcRegs* in, PcRegs* out) {
     Machine& m = pc();
-    if (!m.powered) pc_power_on(PcAdapter::vga);
+    if (!m.powered) power_on(PcAdapter::vga, -1, {}, {}, false);
     PcRegs r = *in;
     r.x.cflag = 0;
     if (interrupt == 0x10) video_service(r);
@@ -458,23 +466,20 @@ std::uint8_t pc_inp(std::uint16_t port) {
 }
 
 unsigned char* pc_flat_pointer(std::uint32_t flat_address) {
-    if (!pc().powered) pc_power_on(PcAdapter::vga);
+    if (!pc().powered) power_on(PcAdapter::vga, -1, {}, {}, false);
     if (flat_address >= pc_memory_size) return nullptr;
     return &pc().memory[flat_address];
 }
 
-void pc_screen_take() {
+bool pc_screen_take() {
     Machine& m = pc();
-    if (m.powered && m.headless) return;
+    if (m.test_machine) return true;
     int columns = 0, rows = 0;
-    if (!terminal_open(&columns, &rows)) {
-        if (!m.powered) pc_power_on(PcAdapter::vga);
-        return;
-    }
+    if (!terminal_open(&columns, &rows)) return false;
     if (!m.powered) {
         PcMachineChoice c = pc_machine_for_terminal(columns, rows, std::getenv("ZJ_PC_ADAPTER"),
                                                     std::getenv("VQ_VSUPP_USER"));
-        pc_power_on(c.adapter, c.mode, c.user);
+        power_on(c.adapter, c.mode, c.user, {}, false);
         if (c.scan_lines) {
             pc().scan_lines = c.scan_lines;
             set_mode(c.mode);
@@ -483,11 +488,13 @@ void pc_screen_take() {
     }
     pc().headless = false;
     terminal_show();
+    return true;
 }
 
 void pc_screen_give_back() {
     if (pc().headless) return;
     terminal_close();
+    pc().headless = true;
 }
 
 void pc_screen_show() {

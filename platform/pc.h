@@ -34,9 +34,10 @@ inline constexpr std::uint32_t pc_memory_size = 0x100000;
 unsigned char* pc_flat_pointer(std::uint32_t flat_address);
 
 // The screen behind the PC. Taking it shows the PC's text screen in the
-// user's terminal (when there is one); giving it back restores the terminal
+// user's terminal, false when there is none (a machine powered on by a test
+// has memory only and always succeeds); giving it back restores the terminal
 // exactly as it was. Show makes the video memory visible now.
-void pc_screen_take();
+bool pc_screen_take();
 void pc_screen_give_back();
 void pc_screen_show();
 

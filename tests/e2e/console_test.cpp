@@ -222,3 +222,16 @@ TEST_F(ConsoleEcho, ASignalThatEndsTheProgramGivesTheTerminalBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ConsoleWithoutTerminal, CannotOpen) {
+    if (std::system("command -v setsid >/dev/null 2>&1") != 0) GTEST_SKIP() << "setsid is not installed";
+    // A new session has no controlling terminal, so there is no screen.
+    RunResult r = run_program({"/bin/sh", "-c", "exec setsid -w \"$0\" 80 25 </dev/null",
+                               std::string(ZJ_BIN_DIR) + "/console_echo"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "console_echo: cannot open the console\n");
+}
+
+}  // namespace
