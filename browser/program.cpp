@@ -175,14 +175,22 @@ static void print_sessions(const CommandLine& cl)
     }
 }
 
+// The browser lays out its rows and columns for screens of this range.
+static constexpr std::int32_t screen_columns_min = 40, screen_columns_max = 132;
+static constexpr std::int32_t screen_rows_min = 6, screen_rows_max = 150;
+
 static void run_front_end(const CommandLine& cl, const char* program)
 {
     (void)program;
-    if (!console_open(0, cl.width, cl.height)) {
+    bool usable = console_open(0, cl.width, cl.height);
+    if (usable && (console_columns < screen_columns_min || console_columns > screen_columns_max ||
+                   console_rows < screen_rows_min || console_rows > screen_rows_max))
+        usable = false;
+    console_close();
+    if (!usable) {
         delete_disassembler();
         fatal_error("can't initialise screen");
     }
-    console_close();
 }
 
 int zj_main(int argc, char** argv)

@@ -58,9 +58,11 @@ struct Entry : ::testing::Test {
     }
     void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
 
+    // Without a controlling terminal, so that no case can take over the
+    // terminal the tests run in.
     RunResult run(const std::string& program, std::vector<std::string> args, const RunOptions& opts = {})
     {
-        args.insert(args.begin(), bin(program));
+        args.insert(args.begin(), {"/usr/bin/setsid", bin(program)});
         return run_program(args, opts);
     }
 };
@@ -116,6 +118,8 @@ TEST_F(Entry, RefusedCommandLines)
         {{"-i", "INI", "-a", "1+", "-p"}, "bad address expression"},
         {{"-i", "INI", "-s", "9", "-a", "(1", "-p"}, "bad address expression"},
         {{"-i", "INI"}, "can't initialise screen", "ZJ_OS2"},
+        {{"-i", "INI", "-w", "200"}, "can't initialise screen"},
+        {{"-i", "INI", "-h", "151"}, "can't initialise screen"},
     };
     for (const char* program : programs) {
         for (auto& c : cases) {
