@@ -5,6 +5,7 @@
 #include "platform/pc.h"
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -502,7 +503,14 @@ void pc_screen_show() {
 }
 
 void pc_keyboard_interrupt() {
-    if (pc().powered && !pc().headless) terminal_wait_input(0);
+    if (!pc().powered || pc().headless) return;
+    // Often enough for a break key to feel immediate, seldom enough that a
+    // long search polling every line does not pay a system call each time.
+    static std::chrono::steady_clock::time_point last;
+    auto now = std::chrono::steady_clock::now();
+    if (now - last < std::chrono::milliseconds(10)) return;
+    last = now;
+    terminal_wait_input(0);
 }
 
 // For the terminal: what it shows.

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -49,6 +50,7 @@ struct Terminal {
     int shown_style = -1;
     int escape_delay_ms = 100;
     TerminalKeyDecoder decoder;
+    std::chrono::steady_clock::time_point last_input;
 };
 
 Terminal& tty() {
@@ -367,8 +369,19 @@ void terminal_wait_input(int timeout_ms) {
     Terminal& t = tty();
     if (!t.open) return;
     if (resized) handle_resize();
+    // Held bytes (a lone Esc, say) become keys only once the escape delay
+    // has passed since they came, however often we are asked.
     int wait = timeout_ms;
-    if (t.decoder.holding() && (wait < 0 || wait > t.escape_delay_ms)) wait = t.escape_delay_ms;
+    bool may_flush = false;
+    if (t.decoder.holding()) {
+        auto since = std::chrono::steady_clock::now() - t.last_input;
+        long left = t.escape_delay_ms - std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+        if (left < 0) left = 0;
+        if (wait < 0 || wait >= left) {
+            wait = static_cast<int>(left);
+            may_flush = true;
+        }
+    }
     pollfd p{t.fd, POLLIN, 0};
     int n = poll(&p, 1, wait);
     if (n < 0) {
@@ -376,7 +389,7 @@ void terminal_wait_input(int timeout_ms) {
         return;
     }
     if (n == 0) {
-        drain(true);
+        if (may_flush) drain(true);
         return;
     }
     unsigned char buffer[256];
@@ -388,6 +401,7 @@ void terminal_wait_input(int timeout_ms) {
         std::fprintf(stderr, "terminal closed\n");
         std::exit(1);
     }
+    t.last_input = std::chrono::steady_clock::now();
     t.decoder.feed(buffer, static_cast<std::size_t>(got));
     drain(false);
 }
