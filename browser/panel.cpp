@@ -1,10 +1,19 @@
 #include "browser/panel.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "browser/browser_settings.h"
+#include "browser/colour_schemes.h"
 #include "foundation/console.h"
+
+namespace {
+
+int at_least(int v, int low) { return v < low ? low : v; }
+int at_most(int v, int high) { return v > high ? high : v; }
+
+}  // namespace
 
 Panel* Panel::empty_copy() const { return new Panel; }
 
@@ -29,15 +38,117 @@ int Panel::handle_key(std::int32_t key)
     if (Line* line = current_line())
         if (line->handle_key(key))
             return 1;
+    const int rows = console_rows - 3;
+    switch (key) {
+    case key::up:
+    case 0x05:  // Ctrl-E
+        // Only the two rows whose colour changes are drawn again, unless
+        // the window moves.
+        skip_line_redraw = 1;
+        if (count == 0 || current == 0)
+            return 1;
+        --current;
+        if (current < top) {
+            top = current;
+            draw_lines();
+        } else {
+            redraw_line(current + 1);
+            redraw_line(current);
+        }
+        return 1;
+    case key::down:
+    case 0x18:  // Ctrl-X
+        skip_line_redraw = 1;
+        if (count == 0 || current == count - 1)
+            return 1;
+        ++current;
+        if (current < top + rows) {
+            redraw_line(current - 1);
+            redraw_line(current);
+        } else {
+            ++top;
+            draw_lines();
+        }
+        return 1;
+    }
     return move_for_key(key);
 }
 
 namespace {
 
-int at_least(int v, int low) { return v < low ? low : v; }
-int at_most(int v, int high) { return v > high ? high : v; }
+// Writes text at the cursor: cut at the screen's width, or followed by a
+// clear to the end of the row.
+void put_clipped(const char* text)
+{
+    const std::size_t width = console_columns > 0 ? static_cast<std::size_t>(console_columns) : 0;
+    const std::size_t n = std::strlen(text);
+    if (n < width) {
+        console_put_string(text);
+        console_clear_to_eol();
+    } else {
+        std::string cut(text, width);
+        console_put_string(cut.c_str());
+    }
+}
 
 }  // namespace
+
+void Panel::draw_title_row() const
+{
+    console_goto(0, 0);
+    console_set_attribute(scheme_colour(COLOUR_HEADER));
+    put_clipped(full_title().text());
+    String counter = counter_text();
+    int column = console_columns - counter.length();
+    console_goto(column < 0 ? 0 : column, 0);
+    console_put_string(counter.text());
+}
+
+void Panel::draw_help_row() const
+{
+    console_goto(0, 1);
+    console_set_attribute(scheme_colour(COLOUR_HEADER));
+    put_clipped(key_help().text());
+}
+
+void Panel::draw_line(int i, const Line* line) const
+{
+    const int row = 3 + i - top;
+    console_goto(0, row);
+    console_set_attribute(scheme_colour(i == current ? COLOUR_CURRENT_LINE : COLOUR_LINE));
+    if (!line) {
+        console_clear_to_eol();
+        return;
+    }
+    String t = line->text();
+    std::string shown(t.text(), at_most(t.length(), line_text_limit));
+    if (static_cast<int>(shown.size()) > scroll_column)
+        put_clipped(shown.c_str() + scroll_column);
+    else
+        console_clear_to_eol();
+    if (line->tag) {
+        console_goto(console_columns - 3, row);
+        console_set_attribute(scheme_colour(COLOUR_TAG_MARK));
+        console_put_string(" T ");
+    }
+}
+
+void Panel::draw_lines() const
+{
+    const int rows = console_rows - 3;
+    const Line* line = lines.nth(top);
+    for (int k = 0; k < rows; ++k) {
+        draw_line(top + k, line);
+        if (line)
+            line = static_cast<const Line*>(line->next);
+    }
+}
+
+void Panel::redraw_line(int i) const
+{
+    if (top <= i && i < top + console_rows - 3)
+        draw_line(i, lines.nth(i));
+}
 
 int Panel::move_for_key(std::int32_t key)
 {

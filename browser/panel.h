@@ -29,6 +29,16 @@ public:
     // 1 when the panel (or its current line) took the key.
     virtual int handle_key(std::int32_t key);
 
+    // Screen rows: 0 the title with the counter at its end, 1 the key help,
+    // 3 onwards the lines from top; each line's text is read as it is drawn.
+    void draw_title_row() const;
+    void draw_help_row() const;
+    void draw_lines() const;
+    // Row of line i (none: a blank row), in the cursor colour when current.
+    void draw_line(int i, const Line* line) const;
+    // Line i when it is in the window.
+    void redraw_line(int i) const;
+
     // The movement and scrolling keys that change only the panel's state;
     // 1 when the key is one of them.
     int move_for_key(std::int32_t key);

@@ -8,6 +8,7 @@
 #include <string>
 #include <new>
 
+#include "browser/colour_schemes.h"
 #include "browser/command_line.h"
 #include "browser/startup_sessions.h"
 #include "browser/front_end.h"
@@ -108,6 +109,7 @@ static void apply_display_settings(const CommandLine& cl)
     symbolic_addresses = cl.symbolic_addresses;
     index_radix = cl.index_radix;
     lj_long_form = cl.lj_long_form;
+    colour_scheme = cl.colour_scheme;
 }
 
 // Every argument after the options is a memory section, in precedence order.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "browser/browser_settings.h"
+#include "browser/colour_schemes.h"
 #include "browser/line.h"
 #include "browser/line_mem_section.h"
 #include "browser/panel.h"
@@ -114,6 +115,89 @@ TEST_F(PanelKeys, LineTakesKeysFirstAndClonesAreDeep)
     EXPECT_EQ(std::string(copy->counter_text().text()), "2/3 4   3");
     EXPECT_EQ(std::string(copy->key_help().text()), "q, Esc, p, f, i,x, S, r,R, A,O,L,I, @");
     delete copy;
+}
+
+// A 40 x 8 screen: five line rows.
+class PanelDrawing : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        memory_console::reset(40, 8);
+        ASSERT_EQ(console_open(0, 40, 8), 1);
+        colour_scheme = 0;
+    }
+    void TearDown() override { console_close(); }
+
+    // A panel whose title is fixed.
+    struct Titled : Panel {
+        String title() const override { return String("members of x at 0x00000010"); }
+    };
+    void fill(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            p.append_line(new LineText(("line " + std::to_string(i)).c_str()));
+    }
+    Titled p;
+};
+
+TEST_F(PanelDrawing, TitleAndHelpRows)
+{
+    fill(12);
+    p.session = 3;
+    p.draw_title_row();
+    p.draw_help_row();
+    EXPECT_EQ(memory_console::row_text(0), "members of x at 0x00000010    0/12 3   1");
+    EXPECT_EQ(memory_console::attribute_at(0, 0), 0x4E);
+    EXPECT_EQ(memory_console::row_trimmed(1), "q, p, f, i,x, S, r,R, A,O,L,I, @");
+    p.title_suffix = " and a suffix that runs past the edge";
+    p.draw_title_row();
+    // The counter is written over the end of a long title.
+    EXPECT_EQ(memory_console::row_text(0), "members of x at 0x00000010 and0/12 3   1");
+}
+
+TEST_F(PanelDrawing, LinesCursorTagsAndScroll)
+{
+    fill(12);
+    p.lines.nth(1)->tag = 1;
+    p.draw_lines();
+    EXPECT_EQ(memory_console::row_trimmed(3), "line 0");
+    EXPECT_EQ(memory_console::attribute_at(0, 3), 0x17);
+    EXPECT_EQ(memory_console::attribute_at(0, 4), 0x07);
+    EXPECT_EQ(memory_console::row_text(4).substr(37), " T ");
+    EXPECT_EQ(memory_console::attribute_at(38, 4), 0x0E);
+    EXPECT_EQ(memory_console::row_trimmed(7), "line 4");
+    p.scroll_column = 5;
+    p.draw_lines();
+    EXPECT_EQ(memory_console::row_trimmed(3), "0");
+    p.scroll_column = 6;
+    p.draw_lines();
+    EXPECT_EQ(memory_console::row_trimmed(3), "");
+    EXPECT_EQ(memory_console::row_text(4).substr(37), " T ");
+}
+
+TEST_F(PanelDrawing, UpAndDownRedrawOnlyWhatMoves)
+{
+    fill(12);
+    p.draw_lines();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(p.handle_key(key::down), 1);
+    EXPECT_EQ(p.current, 4);
+    EXPECT_EQ(p.top, 0);
+    EXPECT_EQ(memory_console::attribute_at(0, 7), 0x17);
+    EXPECT_EQ(memory_console::attribute_at(0, 6), 0x07);
+    p.handle_key(key::down);
+    EXPECT_EQ(p.top, 1);
+    EXPECT_EQ(memory_console::row_trimmed(7), "line 5");
+    EXPECT_EQ(memory_console::row_trimmed(3), "line 1");
+    for (int i = 0; i < 5; ++i)
+        p.handle_key(key::up);
+    EXPECT_EQ(p.current, 0);
+    EXPECT_EQ(p.top, 0);
+    EXPECT_EQ(memory_console::row_trimmed(3), "line 0");
+    skip_line_redraw = 0;
+    p.handle_key(key::up);
+    EXPECT_EQ(skip_line_redraw, 1);
+    EXPECT_EQ(p.current, 0);
 }
 
 TEST(LineMemSectionText, NamesTheSectionAndItsChanges)
