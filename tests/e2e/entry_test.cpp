@@ -51,8 +51,10 @@ struct Entry : ::testing::Test {
     std::string dir = make_scratch_dir();
     std::string ini = dir + "/test.ini";
     std::string data = dir + "/data.bin";
+    std::string bad_ini = dir + "/bad.ini";
     void SetUp() override
     {
+        write_file(bad_ini, "def main {\n    n8\n}\n");
         write_file(ini, "def main {\n    n8 \"first\"\n    n8 \"second\"\n}\n");
         write_file(data, std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8));
     }
@@ -76,13 +78,15 @@ std::vector<std::string> repeated(const std::string& option, int times)
 }
 
 // Every way the command line can be refused, in both programs. "USAGE"
-// stands for the usage text; "INI" for a readable initialisation file.
+// stands for the usage text; "INI" for a readable initialisation file, "BAD"
+// for one with an error, "DATA" for a section of a small file.
 TEST_F(Entry, RefusedCommandLines)
 {
     struct Case {
         std::vector<std::string> args;
         std::string err;        // without the "zj: " prefix and end of line
         const char* only = "";  // one program only
+        const char* stdout_path = "";
     } cases[] = {
         {{}, "USAGE"},
         {{"-x"}, "USAGE"},
@@ -117,6 +121,11 @@ TEST_F(Entry, RefusedCommandLines)
         {{"-i/nonexistent/zj.ini", "-p"}, "can't open /nonexistent/zj.ini"},
         {{"-i", "INI", "-a", "1+", "-p"}, "bad address expression"},
         {{"-i", "INI", "-s", "9", "-a", "(1", "-p"}, "bad address expression"},
+        {{"-i", "INI", "-p", "/nonexistent/data.bin@0"}, "can't open file: /nonexistent/data.bin@0"},
+        {{"-i", "BAD", "-p"}, "...error in initialisation file"},
+        {{"-i", "INI", "-d", "nosuch", "-p"}, "can't find starting definition: nosuch"},
+        {{"-i", "INI", "-s", "4", "-f", "nosuch", "-p"}, "can't find field nosuch in defn main"},
+        {{"-i", "INI", "-p", "DATA"}, "can't print definition", "", "/dev/full"},
         {{"-i", "INI"}, "can't initialise screen", "ZJ_OS2"},
         {{"-i", "INI", "-w", "200"}, "can't initialise screen"},
         {{"-i", "INI", "-h", "151"}, "can't initialise screen"},
@@ -130,14 +139,28 @@ TEST_F(Entry, RefusedCommandLines)
             for (auto& a : args) {
                 if (a == "INI")
                     a = ini;
+                else if (a == "BAD")
+                    a = bad_ini;
+                else if (a == "DATA")
+                    a = data + "@0";
                 shown += " " + a;
             }
-            RunResult r = run(program, args);
+            RunOptions opts;
+            opts.stdout_path = c.stdout_path;
+            RunResult r = run(program, args, opts);
             std::string err = c.err;
             if (err.ends_with("INI"))
                 err.replace(err.size() - 3, 3, ini);
+            // "..." stands for the messages that come before the last line.
+            bool tail_only = err.starts_with("...");
+            if (tail_only)
+                err.erase(0, 3);
             std::string expected = err == "USAGE" ? usage_text(program) : "zj: " + err + "\n";
-            EXPECT_EQ(r.err, expected) << program << shown;
+            if (tail_only) {
+                EXPECT_TRUE(r.err.size() > expected.size() && r.err.ends_with(expected)) << program << shown << "\n" << r.err;
+            } else {
+                EXPECT_EQ(r.err, expected) << program << shown;
+            }
             EXPECT_EQ(r.status, 1) << program << shown;
             EXPECT_EQ(r.out, "") << program << shown;
         }
