@@ -160,6 +160,58 @@ TEST_P(Sources, SymbolFileFailuresNameTheFormatAndTheFile)
     }
 }
 
+// Target memory as print mode shows it: eight bytes from the start address
+// and the byte after them.
+TEST_P(Sources, PrintModeReadsTargetMemoryThroughTheSections)
+{
+    const std::string ini = file("bytes.ini", "def main {\n    buf 8 asc \"bytes\"\n    n8 \"first\"\n}\n");
+    const std::string f = file("f", "0123456789abcdefWXYZWXYZ");
+    const std::string a = file("a", "AAAA");
+    const std::string syms = file("syms", "start 10\n");
+    std::string mb(0x100000, '\0');
+    mb.replace(0x12350, 8, "physical");
+    const std::string physical = file("mb", mb);
+    const bool dos = is_dos(GetParam());
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {{f}, "bytes : \"01234567\"\nfirst : 0x38\n"},
+        // The first section named answers where sections overlap.
+        {{a + "@4", f}, "bytes : \"0123AAAA\"\nfirst : 0x38\n"},
+        // The upper half of addresses is cut off by default.
+        {{"-a", dos ? "0x100000000" : "0", f}, "bytes : \"01234567\"\nfirst : 0x38\n"},
+        // A 33-bit address space: nothing at its top, and the next byte wraps to 2.
+        {{"-A", "33", "-a", "0x1fffffffa", f}, dos ? "bytes : \"???\nfirst : 0x32\n" : ""},
+        {{"-y", syms, "-a", "start", f}, "bytes : \"WXYZWXYZ\"\nfirst : ???\n"},
+        {{"-g", "-a", "0x12340010", physical}, "bytes : \"physical\"\nfirst : 0x00\n"},
+        {{"-a", "0x102", "buf!ABCDEFGHIJ@0x100"}, "bytes : \"CDEFGHIJ\"\nfirst : ???\n"},
+        // Each mirror read comes back to the mirror until the limit, then
+        // the file answers sixteen bytes on; the byte after them is the
+        // file's own.
+        {{"mirror!16", f}, "bytes : \"WXYZWXYZ\"\nfirst : 0x38\n"},
+    };
+    for (const auto& c : cases) {
+        if (c.out.empty())
+            continue;
+        std::vector<std::string> argv = {bin_path(GetParam()), "-i", ini, "-p"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const RunResult r = run_program(argv);
+        EXPECT_EQ(r.out, c.out) << c.args.front() << " " << c.args.back() << "\n" << r.err;
+        EXPECT_EQ(r.status, 0);
+    }
+    if (dos) {
+        // Wide entries only, at a base above 4 GiB: each byte is the sum of
+        // its address's bytes. The 32-bit smallest plug-in has nothing there.
+        RunResult r = run_program({bin_path(GetParam()), "-i", ini, "-p", "-A", "64", "-a", "0x100000000",
+                                   "wide!x@0x100000000"});
+        EXPECT_EQ(r.out, "bytes : \"........\"\nfirst : 0x09\n") << r.err;
+        r = run_program({bin_path(GetParam()), "-i", ini, "-p", "-A", "64", "-a", "0xfffffffc", "only32!x"});
+        EXPECT_EQ(r.out, "bytes : \"....???\nfirst : ???\n") << r.err;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothPrograms, Sources, ::testing::ValuesIn(programs));
 
 }  // namespace
