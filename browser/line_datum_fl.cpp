@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "browser/browser_settings.h"
+#include "browser/message_line.h"
 #include "browser/prefix_columns.h"
 #include "language/definition_store.h"
 #include "language/field_format.h"
@@ -118,11 +119,32 @@ String LineDatumFl::key_help() const
     return String(out.c_str());
 }
 
+namespace {
+
+int shown(FieldKeyResult r)
+{
+    if (r.taken && r.message)
+        show_message(r.message);
+    return r.taken;
+}
+
+}  // namespace
+
 int LineDatumFl::handle_key(std::int32_t key)
 {
-    // The keys that prompt, report or open panels join here with the message
-    // line and the session stacks.
-    return Line::handle_key(key);
+    if (Line::handle_key(key))
+        return 1;
+    // The keys that prompt (w V = P), open panels (Enter t * c M) or act on
+    // the bytes (E Z DEL Insert) join here with the prompts, the session
+    // stacks and the byte-range commands.
+    if (shown(field_state_key(*field, key)))
+        return 1;
+    const int type = field->type;
+    if (is_number_type(type) || type == FT_EXPR)
+        return shown(number_display_key(*field, key));
+    if (type == FT_BUF)
+        return shown(buffer_display_key(*field, key));
+    return 0;
 }
 
 int LineDatumFlMember::handle_key(std::int32_t key)

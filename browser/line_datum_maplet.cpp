@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "browser/message_line.h"
 #include "browser/prefix_columns.h"
 #include "language/definition_store.h"
 
@@ -56,7 +57,12 @@ int LineDatumMaplet::handle_key(std::int32_t key)
     case 0x3100:  // Alt-N
         maplet->suppressed = 1;
         return 1;
+    case '0':
+    case '1':
+        // Success shows nothing: the lines show the new state when drawn.
+        if (const char* failure = store_maplet(key == '1'))
+            show_message(failure);
+        return 1;
     }
-    // 0 and 1 report through the message line and join with it.
     return Line::handle_key(key);
 }

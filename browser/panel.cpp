@@ -6,6 +6,7 @@
 
 #include "browser/browser_settings.h"
 #include "browser/colour_schemes.h"
+#include "browser/message_line.h"
 #include "foundation/console.h"
 
 namespace {
@@ -71,33 +72,30 @@ int Panel::handle_key(std::int32_t key)
         }
         return 1;
     }
+    switch (key) {
+    case 0x0B:  // Ctrl-K
+        keep_going_on_error = !keep_going_on_error;
+        show_message(keep_going_on_error ? "keep going on error" : "stop on error");
+        return 1;
+    case 0x1300:  // Alt-R
+        ere_searching = !ere_searching;
+        show_message(ere_searching ? "ERE searching enabled" : "ERE searching disabled");
+        skip_line_redraw = 1;
+        return 1;
+    case 0x1700:  // Alt-I
+        case_sensitive_searching = !case_sensitive_searching;
+        show_message(case_sensitive_searching ? "case sensitivity enabled" : "case sensitivity disabled");
+        skip_line_redraw = 1;
+        return 1;
+    }
     return move_for_key(key);
 }
-
-namespace {
-
-// Writes text at the cursor: cut at the screen's width, or followed by a
-// clear to the end of the row.
-void put_clipped(const char* text)
-{
-    const std::size_t width = console_columns > 0 ? static_cast<std::size_t>(console_columns) : 0;
-    const std::size_t n = std::strlen(text);
-    if (n < width) {
-        console_put_string(text);
-        console_clear_to_eol();
-    } else {
-        std::string cut(text, width);
-        console_put_string(cut.c_str());
-    }
-}
-
-}  // namespace
 
 void Panel::draw_title_row() const
 {
     console_goto(0, 0);
     console_set_attribute(scheme_colour(COLOUR_HEADER));
-    put_clipped(full_title().text());
+    show_text_clipped(full_title().text());
     String counter = counter_text();
     int column = console_columns - counter.length();
     console_goto(column < 0 ? 0 : column, 0);
@@ -108,7 +106,7 @@ void Panel::draw_help_row() const
 {
     console_goto(0, 1);
     console_set_attribute(scheme_colour(COLOUR_HEADER));
-    put_clipped(key_help().text());
+    show_text_clipped(key_help().text());
 }
 
 void Panel::draw_line(int i, const Line* line) const
@@ -123,7 +121,7 @@ void Panel::draw_line(int i, const Line* line) const
     String t = line->text();
     std::string shown(t.text(), at_most(t.length(), line_text_limit));
     if (static_cast<int>(shown.size()) > scroll_column)
-        put_clipped(shown.c_str() + scroll_column);
+        show_text_clipped(shown.c_str() + scroll_column);
     else
         console_clear_to_eol();
     if (line->tag) {

@@ -6,6 +6,7 @@
 #include "browser/prefix_columns.h"
 
 #include "browser/browser_settings.h"
+#include "browser/message_line.h"
 #include "foundation/number_text.h"
 
 PanelData::PanelData(Number address_) : address(address_), shared_fields(new SharedFieldList) {}
@@ -34,9 +35,15 @@ PanelData::~PanelData()
 
 int PanelData::handle_key(std::int32_t key)
 {
+    if (Panel::handle_key(key))
+        return 1;
+    if (const char* message = step_for_key(key)) {
+        show_message(message);
+        return 1;
+    }
     // The keys that prompt (, . $ ? @ C) and slide ([ ] { }) join here with
-    // the message line and the commands.
-    return Panel::handle_key(key);
+    // the prompts and the commands.
+    return 0;
 }
 
 void PanelData::step(Number delta)

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "browser/browser_settings.h"
+#include "browser/line_datum_maplet.h"
+#include "browser/panel_data_map.h"
+#include "browser/panel_data_members.h"
+#include "browser_fixture.h"
+#include "foundation/console.h"
+#include "tests/support/memory_console.h"
+
+namespace {
+
+// Keys reach the current line first, then the panel, then the data panel;
+// the message row shows what they did.
+class DataPanelKeys : public BrowserTest {
+protected:
+    void SetUp() override
+    {
+        BrowserTest::SetUp();
+        memory_console::reset(80, 25);
+        ASSERT_EQ(console_open(0, 80, 25), 1);
+        define("map nib { \"hi3\" 0x30 : 0xF0 }\n"
+               "def rec { n8 map nib \"v\" n16 \"w\" buf 2 \"b\" }\n");
+        section = add_bytes(0x10, {0x5A, 0x34, 0x12, 'h', 'i'});
+    }
+    void TearDown() override
+    {
+        console_close();
+        BrowserTest::TearDown();
+    }
+    std::string message() { return memory_console::row_trimmed(2); }
+    std::string text(const Panel& p, int i) { return p.lines.nth(i)->text().text(); }
+
+    BytesSection* section = nullptr;
+};
+
+TEST_F(DataPanelKeys, FieldKeysChangeEveryLineOfTheField)
+{
+    PanelDataMembers p(def("rec"), 0x10);
+    PanelDataMembers other(def("rec"), 0x11);
+    p.set_current(1);
+    EXPECT_EQ(p.handle_key('d'), 1);
+    EXPECT_EQ(message(), "display number in decimal");
+    EXPECT_EQ(text(p, 1), "w : 4660");
+    EXPECT_EQ(text(other, 1), "w : 26642");
+    EXPECT_EQ(p.handle_key('g'), 1);
+    EXPECT_EQ(message(), "number is big-endian");
+    EXPECT_EQ(text(p, 1), "w : 13330");
+    EXPECT_EQ(p.handle_key(0x1F00), 1);
+    EXPECT_EQ(text(p, 1), "w : ( 13330 )");
+    p.set_current(2);
+    EXPECT_EQ(p.handle_key('a'), 1);
+    EXPECT_EQ(message(), "display buffer in ASCII");
+    EXPECT_EQ(text(p, 2), "b : \"hi\"");
+    p.set_current(0);
+    // n8 has no byte order: the key is no field line's.
+    EXPECT_EQ(p.handle_key('g'), 0);
+}
+
+TEST_F(DataPanelKeys, StepKeysMoveThePanelAndSaySo)
+{
+    PanelDataMembers p(def("rec"), 0x10);
+    EXPECT_EQ(p.handle_key(')'), 1);
+    EXPECT_EQ(message(), "stepped forwards by 1");
+    EXPECT_EQ(text(p, 0), "v : hi3|0x4");
+    EXPECT_EQ(p.handle_key('('), 1);
+    EXPECT_EQ(std::string(p.title().text()), "members of rec at 0x00000010");
+}
+
+TEST_F(DataPanelKeys, MapletKeysStoreAndReportFailures)
+{
+    Field* v = field("rec", "v");
+    PanelDataMap p(v, 0x10, v->map);
+    EXPECT_EQ(text(p, 0), "hi3 : 0");
+    EXPECT_EQ(p.handle_key('1'), 1);
+    EXPECT_EQ(section->bytes[0], 0x3A);
+    EXPECT_EQ(text(p, 0), "hi3 : 1");
+    EXPECT_EQ(message(), "");
+    p.step(0x100);
+    EXPECT_EQ(p.handle_key('0'), 1);
+    EXPECT_EQ(message(), "can't fetch value");
+}
+
+TEST_F(DataPanelKeys, SearchAndErrorTogglesReport)
+{
+    PanelDataMembers p(def("rec"), 0x10);
+    struct Case {
+        int key;
+        const char* message;
+    } cases[] = {
+        {0x0B, "keep going on error"},     {0x0B, "stop on error"},
+        {0x1300, "ERE searching enabled"}, {0x1300, "ERE searching disabled"},
+        {0x1700, "case sensitivity disabled"}, {0x1700, "case sensitivity enabled"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(p.handle_key(c.key), 1);
+        EXPECT_EQ(message(), c.message);
+    }
+}
+
+}  // namespace
