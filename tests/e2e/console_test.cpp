@@ -115,9 +115,11 @@ protected:
         dir_ = make_scratch_dir();
     }
     // A shell that records the terminal settings around the program.
-    std::string script(const std::string& program_args) {
+    std::string script(const std::string& program_args, const std::string& term = "") {
         std::string echo = std::string(ZJ_BIN_DIR) + "/console_echo";
-        return "cd " + quote(dir_) + " && export LANG=C.UTF-8 && stty -a > before && echo MARK-BEFORE && " +
+        std::string set_term = term.empty() ? "" : " TERM=" + term;
+        return "cd " + quote(dir_) + " && export LANG=C.UTF-8" + set_term + " && stty -a > before && " +
+               "echo MARK-BEFORE && " +
                "sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' " + quote(echo) + " " + program_args + "; echo EXIT=$?; stty -a > after; " +
                "sleep 60";
     }
@@ -191,6 +193,20 @@ TEST_F(ConsoleEcho, AttributesBecomePcColours) {
     tmux.keys("Escape");
     tmux.keys("Escape");
     EXPECT_TRUE(tmux.wait_for("EXIT=0"));
+}
+
+TEST_F(ConsoleEcho, AnEightColourTerminalShowsBrightForegroundsBold) {
+    Tmux tmux(80, 25, script("0 0", "screen"));
+    ASSERT_TRUE(tmux.wait_for("80x25"));
+    std::vector<std::string> rows = tmux.coloured_screen();
+    ASSERT_GE(rows.size(), 7u);
+    EXPECT_NE(rows[6].find("\x1b[34mA"), std::string::npos) << rows[6];
+    EXPECT_NE(rows[6].find("\x1b[1m"), std::string::npos) << rows[6];
+    EXPECT_EQ(rows[6].find("\x1b[94m"), std::string::npos) << rows[6];
+    tmux.keys("Escape");
+    tmux.keys("Escape");
+    EXPECT_TRUE(tmux.wait_for("EXIT=0"));
+    EXPECT_EQ(read_file(dir_ + "/before"), read_file(dir_ + "/after"));
 }
 
 TEST_F(ConsoleEcho, CtrlCAndCtrlBackslashAreBreaksAndCtrlCAlsoAKey) {
