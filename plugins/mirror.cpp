@@ -2,7 +2,7 @@
 // writes the byte at A + OFFSET (the argument text, a decimal number). An
 // argument "probe:ADDRESS:COUNT" instead reads COUNT bytes from ADDRESS (hex)
 // while being created and logs them. The deepest nesting of its read entry
-// is logged at termination.
+// is logged at termination, and what reads at 0 give while it is torn down.
 #include "plugin_support.h"
 
 #include <cstring>
@@ -54,7 +54,14 @@ ZJ_PLUGIN int zjmem_memacc_64(ZjmemRead64Callback r, ZjmemWrite64Callback w)
     return 1;
 }
 
-ZJ_PLUGIN void zjmem_term() { plugin_log("mirror: deepest %d", deepest); }
+// Terminated after every section is gone: a read through the system must
+// find nothing then, and not crash.
+ZJ_PLUGIN void zjmem_term()
+{
+    unsigned char b = 0;
+    const int late = read_through(0, &b);
+    plugin_log("mirror: deepest %d, read after the sections %d", deepest, late);
+}
 
 static ZjmemHandle create(const char* args)
 {
@@ -108,7 +115,17 @@ ZJ_PLUGIN int zjmem_write_64(ZjmemHandle h, std::uint32_t low, std::uint32_t hig
     return write_through(join_address(low, high) + static_cast<Mirror*>(h)->offset, value);
 }
 
-ZJ_PLUGIN void zjmem_delete(ZjmemHandle h) { delete static_cast<Mirror*>(h); }
+// Reads through the system while its section is being destroyed: the
+// sections not yet destroyed still answer.
+ZJ_PLUGIN void zjmem_delete(ZjmemHandle h)
+{
+    unsigned char b = 0;
+    if (read_through(0, &b))
+        plugin_log("mirror: delete sees %02x", b);
+    else
+        plugin_log("mirror: delete sees --");
+    delete static_cast<Mirror*>(h);
+}
 
 ZJ_DOS_NAME(zjmem_memacc, _ZJMEM_MEMACC)
 ZJ_DOS_NAME(zjmem_memacc_64, _ZJMEM_MEMACC_64)

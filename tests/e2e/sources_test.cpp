@@ -123,7 +123,21 @@ TEST_P(Sources, CallbacksReachTheSectionsAndNestUpToTheirLimit)
     expect_loaded(run({"mirror!16", f + "@0", "mirror!probe:0:5"}));
     const std::string log = plugin_log();
     EXPECT_NE(log.find("mirror: probe 57 58 59 5a 34\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("mirror: deepest 20\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("mirror: deepest 20, read after the sections 0\n"), std::string::npos) << log;
+}
+
+TEST_P(Sources, TeardownCallbacksSeeOnlyLiveSections)
+{
+    // The mirrors are destroyed first, each while the file still stands
+    // behind it; the extension is terminated after the file is gone too.
+    // While mirror!1 is deleted, reading 0 goes to mirror!2, which comes
+    // back to itself at 2, 4, ... until the limit; the file answers the
+    // last of those it holds, 18.
+    const std::string f = file("f", "0123456789abcdefWXYZ");
+    expect_loaded(run({"mirror!1", "mirror!2", f}));
+    EXPECT_EQ(plugin_log(), "mirror: delete sees 59\n"
+                            "mirror: delete sees 30\n"  // only the file is left
+                            "mirror: deepest 20, read after the sections 0\n");
 }
 
 TEST_P(Sources, CallbacksIgnoreTheAddressMask)
