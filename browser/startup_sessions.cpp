@@ -6,6 +6,8 @@
 #include <streambuf>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "language/definition_store.h"
 #include "language/parser.h"
 #include "sources/symbol_table.h"
@@ -46,6 +48,10 @@ IniReadResult read_ini_file(const char* path, const char* const* include_dirs,
                             int include_dir_count, const char* const* defines,
                             int define_count, std::ostream& err)
 {
+    // A directory opens as a stream, but its first read throws.
+    struct stat st;
+    if (stat(path, &st) == 0 && S_ISDIR(st.st_mode))
+        return IniReadResult::cannot_open;
     std::ifstream in(path);
     if (!in.good())
         return IniReadResult::cannot_open;

@@ -70,6 +70,13 @@ TEST_P(StartupSessions, ReportsTheFileAndTheSessionsInTheirOwnWords)
     }
 }
 
+TEST_P(StartupSessions, ADirectoryIsNoInitialisationFile)
+{
+    RunResult r = run_program({std::string(ZJ_BIN_DIR) + "/" + GetParam(), "-i", dir, "-p", dir + "/data.bin"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zj: can't open " + dir + "\n");
+}
+
 TEST_P(StartupSessions, IncludeDirectoriesComeFromTheCommandLine)
 {
     write_file(dir + "/part.ini", "def main { n16 \"w\" }\n");
