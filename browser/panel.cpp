@@ -7,6 +7,7 @@
 #include "browser/browser_settings.h"
 #include "browser/colour_schemes.h"
 #include "browser/message_line.h"
+#include "browser/print_file.h"
 #include "foundation/console.h"
 
 namespace {
@@ -81,6 +82,10 @@ int Panel::handle_key(std::int32_t key)
         ere_searching = !ere_searching;
         show_message(ere_searching ? "ERE searching enabled" : "ERE searching disabled");
         skip_line_redraw = 1;
+        return 1;
+    case 0x10:  // Ctrl-P
+        skip_line_redraw = 1;
+        show_message(print_panel_to_file(*this, true));
         return 1;
     case 0x1700:  // Alt-I
         case_sensitive_searching = !case_sensitive_searching;

@@ -6,9 +6,11 @@
 #include "browser/line_datum_maplet.h"
 #include "browser/panel_data_map.h"
 #include "browser/panel_data_members.h"
+#include "browser/print_file.h"
 #include "browser_fixture.h"
 #include "foundation/console.h"
 #include "tests/support/memory_console.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -98,6 +100,23 @@ TEST_F(DataPanelKeys, SearchAndErrorTogglesReport)
         EXPECT_EQ(p.handle_key(c.key), 1);
         EXPECT_EQ(message(), c.message);
     }
+}
+
+TEST_F(DataPanelKeys, CtrlPAppendsToThePrintFile)
+{
+    const std::string path = make_scratch_dir() + "/print.log";
+    set_print_file_name(path.c_str());
+    PanelDataMembers p(def("rec"), 0x10);
+    EXPECT_EQ(p.handle_key(0x10), 1);
+    EXPECT_EQ(message(), "appended ok");
+    EXPECT_EQ(p.handle_key(0x10), 1);
+    const std::string block = "\n=== members of rec at 0x00000010 " + std::string(466, '=') +
+                              "\n\nv : 0x5a\nw : 0x1234\nb : @6869\n";
+    EXPECT_EQ(read_file(path), block + block);
+    set_print_file_name("/nonexistent/dir/print.log");
+    p.handle_key(0x10);
+    EXPECT_EQ(message(), "can't open file");
+    set_print_file_name("zj.log");
 }
 
 }  // namespace
