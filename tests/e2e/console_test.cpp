@@ -226,6 +226,29 @@ TEST_F(ConsoleEcho, CtrlCAndCtrlBackslashAreBreaksAndCtrlCAlsoAKey) {
     EXPECT_TRUE(tmux.wait_for("EXIT=0"));
 }
 
+TEST_F(ConsoleEcho, SuspendGivesTheTerminalBackAndResumeTakesItAgain) {
+    if (std::system("command -v bash >/dev/null 2>&1") != 0) GTEST_SKIP() << "bash is not installed";
+    // Job control needs an interactive shell.
+    Tmux tmux(80, 25, "bash --norc --noprofile -i");
+    std::string echo = std::string(ZJ_BIN_DIR) + "/console_echo";
+    std::string line = "cd " + quote(dir_) + "; export LANG=C.UTF-8; echo MARK-BEFORE; sh -c 'echo $$ > pid; exec " +
+                       quote(echo) + "'";
+    tmux.keys(quote(line) + " Enter");
+    ASSERT_TRUE(tmux.wait_for("80x25"));
+    std::string pid = read_file(dir_ + "/pid");
+    ASSERT_FALSE(pid.empty());
+    ASSERT_EQ(std::system(("kill -TSTP " + pid).c_str()), 0);
+    ASSERT_TRUE(tmux.wait_for("Stopped"));
+    EXPECT_TRUE(tmux.shows("MARK-BEFORE"));
+    tmux.keys("fg Enter");
+    tmux.keys("q");
+    ASSERT_TRUE(tmux.wait_for("0071"));
+    EXPECT_TRUE(tmux.shows("80x25"));
+    tmux.keys("Escape");
+    tmux.keys("Escape");
+    EXPECT_TRUE(tmux.wait_for("MARK-BEFORE"));
+}
+
 TEST_F(ConsoleEcho, ASignalThatEndsTheProgramGivesTheTerminalBack) {
     Tmux tmux(80, 25, script("0 0"));
     ASSERT_TRUE(tmux.wait_for("80x25"));
