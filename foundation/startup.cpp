@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 int file_exists(const char* path)
@@ -11,8 +12,11 @@ int file_exists(const char* path)
     std::FILE* f = std::fopen(path, "r");
     if (!f)
         return 0;
+    // A directory opens here but can't be read, so it is no file.
+    struct stat st;
+    int is_file = fstat(fileno(f), &st) == 0 && !S_ISDIR(st.st_mode);
     std::fclose(f);
-    return 1;
+    return is_file;
 }
 
 const char* find_extension(const char* path)

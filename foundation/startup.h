@@ -11,7 +11,7 @@
 inline constexpr char path_separator = '/';
 inline constexpr char list_separator = ':';
 
-// 1 when the file opens for reading, else 0.
+// 1 when the file opens for reading (a directory does not), else 0.
 int file_exists(const char* path);
 
 // The last '.' of the path's final component, or null when it has none.

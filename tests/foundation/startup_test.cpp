@@ -111,6 +111,21 @@ TEST_F(StartupFiles, SearchPathReturnsAnExistingNameUnchangedAndNeedsTheVariable
     EXPECT_EQ(search_path("here", "ZJ_TEST_PATH"), nullptr);
 }
 
+TEST_F(StartupFiles, ADirectoryIsNoFile)
+{
+    std::string p = make("b/prog");
+    make("a/prog/inside");
+    EXPECT_EQ(file_exists(p.c_str()), 1);
+    EXPECT_EQ(file_exists((dir + "/a/prog").c_str()), 0);
+    EXPECT_EQ(file_exists((dir + "/absent").c_str()), 0);
+    // A directory of the program's name on PATH is passed over.
+    std::string list = dir + "/a:" + dir + "/b";
+    ScopedEnv path("ZJ_TEST_PATH", list.c_str());
+    const char* found = search_path("prog", "ZJ_TEST_PATH");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(std::string(found), p);
+}
+
 TEST_F(StartupFiles, SearchPathLooksPastALongList)
 {
     make("far/prog");
