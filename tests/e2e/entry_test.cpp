@@ -122,6 +122,7 @@ TEST_F(Entry, RefusedCommandLines)
         {{"-i", "INI", "-a", "1+", "-p"}, "bad address expression"},
         {{"-i", "INI", "-s", "9", "-a", "(1", "-p"}, "bad address expression"},
         {{"-i", "INI", "-p", "/nonexistent/data.bin@0"}, "can't open file: /nonexistent/data.bin@0"},
+        {{"-i", "INI", "-p", "--", "-x@0"}, "can't open file: -x@0"},
         {{"-i", "BAD", "-p"}, "...error in initialisation file"},
         {{"-i", "INI", "-d", "nosuch", "-p"}, "can't find starting definition: nosuch"},
         {{"-i", "INI", "-s", "4", "-f", "nosuch", "-p"}, "can't find field nosuch in defn main"},
