@@ -135,6 +135,13 @@ void install(int signal, void (*handler)(int), int flags, struct sigaction* old)
     sigaction(signal, &sa, old);
 }
 
+// Only signals left at their default action are taken: one that the user
+// ignores (nohup, a shell's SIGTSTP) or that the program handles stays so.
+void install_if_default(int signal, void (*handler)(int), int flags, struct sigaction* old) {
+    sigaction(signal, nullptr, old);
+    if (!(old->sa_flags & SA_SIGINFO) && old->sa_handler == SIG_DFL) install(signal, handler, flags, nullptr);
+}
+
 void close_at_exit() { terminal_close(); }
 
 // PC colour index (blue = 1, red = 4) to the terminal's (red = 1, blue = 4).
@@ -232,10 +239,10 @@ bool terminal_open(int* columns, int* rows) {
         struct sigaction held_int, held_quit;
         install(SIGINT, on_winch, 0, &held_int);
         install(SIGQUIT, on_winch, 0, &held_quit);
-        install(SIGTSTP, on_tstp, SA_RESTART, &t.saved_tstp);
+        install_if_default(SIGTSTP, on_tstp, SA_RESTART, &t.saved_tstp);
         install(SIGWINCH, on_winch, 0, &t.saved_winch);
         for (int i = 0; i < fatal_count; ++i)
-            install(fatal_signals[i], on_fatal_signal, SA_RESETHAND | SA_NODEFER, &t.saved_fatal[i]);
+            install_if_default(fatal_signals[i], on_fatal_signal, SA_RESETHAND | SA_NODEFER, &t.saved_fatal[i]);
 
         t.out = fdopen(dup(fd), "w");
         t.in = fdopen(dup(fd), "r");
