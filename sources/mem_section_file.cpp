@@ -203,9 +203,18 @@ int MemSectionFile::save()
     const int fd = mkstemp(temp.data());
     if (fd < 0)
         return 0;
+    // The new file takes the old one's permissions and, where allowed, its
+    // owner; a file that has gone meanwhile is made as any new file would be.
     struct stat st;
-    if (stat(target.c_str(), &st) == 0)
+    if (stat(target.c_str(), &st) == 0) {
+        // Keeping the owner needs privileges; without them the saver owns it.
+        [[maybe_unused]] const int owner_kept = fchown(fd, st.st_uid, st.st_gid);
         fchmod(fd, st.st_mode & 07777);
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+    }
     bool ok = write_all(fd, data, std::size_t(size)) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (!ok || rename(temp.c_str(), target.c_str()) != 0) {
