@@ -226,6 +226,26 @@ TEST_P(Sources, PrintModeReadsTargetMemoryThroughTheSections)
     }
 }
 
+TEST_P(Sources, LibrariesAreFoundBesideTheProgramThenAlongTheLibraryPath)
+{
+    // A copy of a test plug-in under another name, in a folder of its own.
+    const std::string libs = make_scratch_dir();
+    run_program({"/bin/cp", std::string(ZJ_BIN_DIR) + "/zjonly32.dll", libs + "/zjelsewhere.dll"});
+    const std::string variable = is_dos(GetParam()) ? "PATH" : "LIBPATH";
+    const std::string path = std::string("/usr/bin:/bin:") + libs;
+    expect_loaded(run({"elsewhere!x"}, {{variable, path}}));
+    // The current folder is searched only when the list names it.
+    std::vector<std::string> argv = {bin_path(GetParam()), "-i", dir + "/none.ini", "elsewhere!x"};
+    RunOptions opts;
+    opts.cwd = libs;
+    opts.env = {{"PATH", "/usr/bin:/bin"}, {"LIBPATH", ""}};
+    RunResult r = run_program(argv, opts);
+    EXPECT_EQ(r.err, "zj: can't load DLL: elsewhere!x\n");
+    opts.env = {{variable, "/usr/bin:/bin::."}};
+    r = run_program(argv, opts);
+    EXPECT_EQ(r.err, "zj: can't open " + dir + "/none.ini\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(BothPrograms, Sources, ::testing::ValuesIn(programs));
 
 }  // namespace
