@@ -51,6 +51,7 @@ struct Terminal {
     int escape_delay_ms = 100;
     TerminalKeyDecoder decoder;
     std::chrono::steady_clock::time_point last_input;
+    std::string last_shown;  // screen state of the last draw
 };
 
 Terminal& tty() {
@@ -286,6 +287,7 @@ bool terminal_open(int* columns, int* rows) {
             leave_length += std::strlen(se);
         }
         t.shown_style = -1;
+        t.last_shown.clear();
         if (const char* d = std::getenv("ESCDELAY")) {
             int ms = std::atoi(d);
             if (ms > 0 && ms < 10000) t.escape_delay_ms = ms;
@@ -329,14 +331,25 @@ void terminal_close() {
 void terminal_show() {
     Terminal& t = tty();
     if (!t.open) return;
+    bool force = false;
     if (resized) {
         resized = 0;
+        force = true;
         winsize ws{};
         if (ioctl(t.fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
             resize_term(ws.ws_row, ws.ws_col);
         clearok(curscr, TRUE);
     }
     PcScreenView v = pc_screen_view();
+    // A flush is followed by a key wait that shows the screen again; what
+    // has not changed since it was last shown is not drawn twice.
+    long cells = static_cast<long>(v.columns) * v.rows;
+    if (cells > v.cell_count) cells = v.cell_count;
+    int state[] = {v.columns, v.rows, v.cursor_column, v.cursor_row, v.cursor_start, v.cursor_end, LINES, COLS};
+    std::string shown(reinterpret_cast<const char*>(state), sizeof state);
+    shown.append(reinterpret_cast<const char*>(v.cells), static_cast<std::size_t>(2 * cells));
+    if (!force && shown == t.last_shown) return;
+    t.last_shown = std::move(shown);
     int shown_rows = v.rows < LINES ? v.rows : LINES;
     int shown_columns = v.columns < COLS ? v.columns : COLS;
     erase();
