@@ -94,6 +94,19 @@ TEST_P(PrintMode, ColumnsAndIndexForms)
     }
 }
 
+TEST_P(PrintMode, SymbolicAddressColumn)
+{
+    write_file(dir + "/t.syms", "00000000 start\n00000002 middle\n");
+    RunResult r = print("def main { 4 n8 \"arr\" }\n", "ABCD",
+                        {"-Y", "ksyms", "-y", dir + "/t.syms", "-vAY", "-f", "arr"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Symbol names take a column of 20 characters.
+    auto row = [](std::string name, const char* rest) { return name + std::string(20 - name.size(), ' ') + rest; };
+    EXPECT_EQ(r.out, row("start", "+0x00000000 : [0x000] : 0x41\n") + row("start", "+0x00000001 : [0x001] : 0x42\n") +
+                         row("middle", "+0x00000000 : [0x002] : 0x43\n") +
+                         row("middle", "+0x00000001 : [0x003] : 0x44\n"));
+}
+
 TEST_P(PrintMode, ElementsStopAtMaxLines)
 {
     struct Case {
