@@ -75,7 +75,9 @@ struct EreLinear {
   std::vector<std::uint8_t> accepting;
   std::vector<std::vector<Edge>> consume, zero_width;       // forward
   std::vector<std::vector<Edge>> consume_back, zero_back;   // reversed
+  std::vector<int> accepting_states;
   std::vector<std::array<std::uint8_t, 32>> byte_sets;
+  std::unordered_map<std::string, int> set_index;
   std::vector<std::uint8_t> set_has_class;  // byte_sets.size() x classes
   std::uint8_t class_of[256] = {};
   int classes = 0;
@@ -96,11 +98,13 @@ struct EreLinear {
 namespace {
 
 int intern_set(EreLinear& l, const std::array<std::uint8_t, 32>& bits) {
-  for (size_t i = 0; i < l.byte_sets.size(); ++i) {
-    if (l.byte_sets[i] == bits) return static_cast<int>(i);
-  }
+  std::string key(reinterpret_cast<const char*>(bits.data()), bits.size());
+  auto it = l.set_index.find(key);
+  if (it != l.set_index.end()) return it->second;
   l.byte_sets.push_back(bits);
-  return static_cast<int>(l.byte_sets.size() - 1);
+  int id = static_cast<int>(l.byte_sets.size() - 1);
+  l.set_index.emplace(std::move(key), id);
+  return id;
 }
 
 std::array<std::uint8_t, 32> set_of(bool (*member)(unsigned, int), int arg) {
@@ -234,9 +238,7 @@ std::int32_t backward_step(EreLinear& l, Dfa& d, int from, int cls) {
   std::uint8_t before = cls == l.classes ? ctx_edge : l.class_context[static_cast<size_t>(cls)];
   ++l.generation;
   l.stack.assign(d.sets[static_cast<size_t>(from)].begin(), d.sets[static_cast<size_t>(from)].end());
-  for (int q = 0; q < l.states; ++q) {
-    if (l.accepting[static_cast<size_t>(q)]) l.stack.push_back(q);
-  }
+  l.stack.insert(l.stack.end(), l.accepting_states.begin(), l.accepting_states.end());
   l.closure.clear();
   bool starts = false;
   while (!l.stack.empty()) {
@@ -491,6 +493,7 @@ EreLinear* ere_linear_new(const EreProgram* program) {
       set_of([](unsigned c, int) { return !ere_is_word_char(static_cast<unsigned char>(c)); }, 0);
   for (int s = 0; s < a->state_count; ++s) {
     l.accepting[static_cast<size_t>(s)] = (a->flags[s] & ere_state_accepting) ? 1 : 0;
+    if (l.accepting[static_cast<size_t>(s)]) l.accepting_states.push_back(s);
     for (int i = a->heads[s]; i >= 0; i = a->transitions[i].next) {
       const EreTransition& t = a->transitions[i];
       switch (t.kind) {
