@@ -11,6 +11,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <optional>
 
 #include "platform/pc_machine.h"
 #include "platform/terminal.h"
@@ -112,12 +113,10 @@ std::vector<PcModeInfo> modes_of(PcAdapter a, const PcUserMode& user) {
     return modes;
 }
 
-const PcModeInfo* find_mode(int mode) {
-    static std::vector<PcModeInfo> modes;
-    modes = modes_of(pc().adapter, pc().user);
-    for (const PcModeInfo& m : modes)
-        if (m.mode == mode) return &m;
-    return nullptr;
+std::optional<PcModeInfo> find_mode(int mode) {
+    for (const PcModeInfo& m : modes_of(pc().adapter, pc().user))
+        if (m.mode == mode) return m;
+    return std::nullopt;
 }
 
 void clear_video(std::uint16_t segment) {
@@ -130,7 +129,7 @@ void clear_video(std::uint16_t segment) {
 
 void set_mode(int mode) {
     Machine& m = pc();
-    const PcModeInfo* info = find_mode(mode & 0x7F);
+    std::optional<PcModeInfo> info = find_mode(mode & 0x7F);
     if (!info) return;  // the BIOS ignores modes it lacks
     m.mode = info->mode;
     m.columns = info->columns;
