@@ -163,13 +163,33 @@ TEST(RegexParse, MinimumLength) {
 }
 
 TEST(RegexParse, ErrorTexts) {
+  const char* const texts[] = {"out of memory",
+                               "unfinished sub-expression",
+                               "unexpected range specifier '-'",
+                               "unfinished range specification",
+                               "unfinished character class",
+                               "unexpected ']'",
+                               "unexpected ')'",
+                               "unexpected '?'",
+                               "unexpected '+'",
+                               "unexpected '*'",
+                               "unexpected '{'",
+                               "unexpected '}'",
+                               "bad minimum in counted repetition",
+                               "bad maximum in counted repetition",
+                               "unfinished counted repetition",
+                               "bad counted repetition",
+                               "too many sub-expressions",
+                               "too complex",
+                               "POSIX collating symbols not supported",
+                               "POSIX equivalence classes not supported",
+                               "bad POSIX character class",
+                               "bad '\\' in substitution string",
+                               "bad backreference in substitution string",
+                               "substituted string is too long"};
+  for (int e = 1; e <= 24; ++e) EXPECT_STREQ(ere_error_text(e), texts[e - 1]) << e;
   EXPECT_EQ(ere_error_text(0), nullptr);
   EXPECT_EQ(ere_error_text(25), nullptr);
-  EXPECT_STREQ(ere_error_text(2), "unfinished sub-expression");
-  EXPECT_STREQ(ere_error_text(18), "too complex");
-  EXPECT_STREQ(ere_error_text(22), "bad '\\' in substitution string");
-  EXPECT_STREQ(ere_error_text(24), "substituted string is too long");
-  for (int e = 1; e <= 24; ++e) EXPECT_NE(ere_error_text(e), nullptr) << e;
 }
 
 }  // namespace
