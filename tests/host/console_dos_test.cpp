@@ -379,3 +379,20 @@ TEST_F(Console, AReopenedConsoleShowsABlockCursorAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Console, ATallUsersModeWorksAndParksTheHiddenCursorBelowItsLastRow) {
+    setenv("VQ_VSUPP_USER", "0x70,132,150,0xB000", 1);
+    pc_power_on(PcAdapter::user, -1, {0x70, 132, 150, 0xB000});
+    ASSERT_EQ(console_open(0, 132, 150), 1);
+    EXPECT_EQ(pc_video_mode(), 0x70);
+    EXPECT_EQ(pc_video_segment(), 0xB000);
+    console_goto(131, 149);
+    console_put_string("Z");
+    EXPECT_EQ(*pc_flat_pointer(0xB0000 + 2 * (149 * 132 + 131)), 'Z');
+    console_set_cursor_type(CURSOR_HIDDEN);
+    EXPECT_GE(pc_cursor_row(), 150);
+}
+
+}  // namespace
