@@ -302,6 +302,58 @@ TEST_F(SymbolFiles, FailuresLeaveWhatWasLoaded)
     EXPECT_EQ(address_of(t, "kept"), Number(0x10));
 }
 
+TEST(SymbolLookups, AgreeWithAPlainScanOnRandomTables)
+{
+    std::uint64_t x = 88172645463325252ULL;
+    auto next = [&x] {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        return x;
+    };
+    const std::string path = make_scratch_dir() + "/syms";
+    for (int round = 0; round < 20; ++round) {
+        SymbolTable t;
+        std::vector<std::pair<Number, std::string>> symbols;
+        std::ostringstream listing;
+        const int n = int(next() % 300);
+        for (int i = 0; i < n; ++i) {
+            // Few distinct addresses, so that many are shared.
+            const Number a = Number(next() % 64) * 16;
+            const std::string name = "s" + std::to_string(next() % 500);
+            listing << name << ' ' << std::hex << a << '\n';
+            symbols.emplace_back(a, name);
+        }
+        write_file(path, listing.str());
+        ASSERT_TRUE(t.load(path.c_str(), "arm", 0));
+        const Number limit = round % 2 ? number_all_ones : Number(next() % 40);
+        t.set_max_offset(limit);
+        for (Number q = 0; q < 64 * 16 + 50; q += 3) {
+            // The plain answer: the highest address at or below q.
+            bool any = false;
+            Number best = 0;
+            for (const auto& [a, name] : symbols)
+                if (a <= q && (!any || a > best))
+                    any = true, best = a;
+            char name[SYMBOL_NAME_MAX + 1] = "";
+            Number offset = 0;
+            const bool found = t.lookup_address(name, q, &offset);
+            EXPECT_EQ(found, any && q - best <= limit) << q;
+            if (any) {
+                EXPECT_EQ(offset, q - best);
+                EXPECT_TRUE(std::count(symbols.begin(), symbols.end(), std::make_pair(best, std::string(name))))
+                    << name;
+            }
+        }
+        for (const auto& [a, name] : symbols) {
+            Number got;
+            ASSERT_TRUE(t.lookup_name(name.c_str(), &got));
+            EXPECT_TRUE(std::count(symbols.begin(), symbols.end(), std::make_pair(got, name)));
+        }
+        Number none;
+        EXPECT_FALSE(t.lookup_name("s", &none));
+        EXPECT_FALSE(t.lookup_name("s5000", &none));
+    }
+}
+
 TEST(SymbolHelpers, LowerHexAndSuffixes)
 {
     EXPECT_TRUE(is_lower_hex_text("0123456789abcdef"));
