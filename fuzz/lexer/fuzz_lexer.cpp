@@ -51,6 +51,34 @@ void define_macro(const char* name, std::initializer_list<const char*> params, c
 
 constexpr int token_limit = 20000;
 
+// The dumps of the tokens a Parser reads from text, and its messages.
+std::string read_with_parser(const std::string& text, const std::string& included,
+                             const char* name, int mode)
+{
+    std::istringstream in(text);
+    std::ostringstream err;
+    std::ostringstream seen;
+    // One more than the include limit, so that the refusal is reached too.
+    int pushes_left = Lexer::max_include_depth + 2;
+    Parser p(name, in, err);
+    p.define_symbol("FUZZ");
+    p.advance();
+    for (int i = 0; i < token_limit && p.current.kind != SYM_EOF; ++i) {
+        if (p.current.kind != SYM_BAD_MACRO)
+            check_token(p.current);
+        seen << int(p.current.kind) << ' ';
+        p.current.print(seen);
+        seen << '\n';
+        if (!included.empty() && pushes_left-- > 0)
+            p.push_source(std::make_unique<std::istringstream>(included), "inc.ini");
+        if ((mode & 8) && i % 5 == 0)
+            p.advance_unexpanded();
+        else
+            p.advance();
+    }
+    return seen.str() + err.str();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -80,24 +108,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char* name = (mode & 2) ? "" : "fuzz.ini";
     // One more than the include limit, so that the refusal is reached too.
     int pushes_left = Lexer::max_include_depth + 2;
-    std::istringstream in(text);
-    std::ostringstream err;
 
     if (mode & 1) {
-        Parser p(name, in, err);
-        p.define_symbol("FUZZ");
-        p.advance();
-        for (int i = 0; i < token_limit && p.current.kind != SYM_EOF; ++i) {
-            if (p.current.kind != SYM_BAD_MACRO)
-                check_token(p.current);
-            if (!included.empty() && pushes_left-- > 0)
-                p.push_source(std::make_unique<std::istringstream>(included), "inc.ini");
-            if ((mode & 8) && i % 5 == 0)
-                p.advance_unexpanded();
-            else
-                p.advance();
-        }
+        // Reading the same text twice must give the same tokens and messages:
+        // nothing of the first reading may stay behind in the macro table.
+        std::string first = read_with_parser(text, included, name, mode);
+        std::string second = read_with_parser(text, included, name, mode);
+        check(first == second);
     } else {
+        std::istringstream in(text);
+        std::ostringstream err;
         Lexer lexer(in, err, name);
         lexer.define("FUZZ");
         for (int i = 0; i < token_limit; ++i) {
