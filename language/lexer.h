@@ -41,8 +41,8 @@ private:
     // Scans one raw token into t; comments come back as their kinds.
     void scan_token(Sym& t);
     bool read_literal(char* buffer, int quote);
-    // A character of a literal: 0..255, quote_end at its closing quote,
-    // literal_failed after a reported error.
+    // A character of a literal (0 .. 255), or a negative code for its
+    // closing quote or for a reported error.
     int read_literal_char(int quote);
     int read_escape(int quote);
     int read_hex_escape();
