@@ -182,12 +182,16 @@ TEST_F(Console, AHiddenCursorStaysParkedUntilShownAgain) {
     open_on(PcAdapter::vga);
     console_set_cursor_type(CURSOR_HIDDEN);
     EXPECT_EQ(pc_cursor_row(), 60);
+    pc_clear_log();
     console_goto(10, 4);
     console_put_string("abc");
+    console_tty_char('\t');  // to 16
+    console_tty_char(8);
+    EXPECT_TRUE(pc_log().empty()) << "no BIOS call while the cursor is hidden";
     EXPECT_EQ(pc_cursor_row(), 60);
-    EXPECT_EQ(output_column, 13);
+    EXPECT_EQ(output_column, 15);
     console_set_cursor_type(CURSOR_BLOCK);
-    EXPECT_EQ(pc_cursor_column(), 13);
+    EXPECT_EQ(pc_cursor_column(), 15);
     EXPECT_EQ(pc_cursor_row(), 4);
     pc_clear_log();
     console_set_cursor_type(CURSOR_BLOCK);
