@@ -26,12 +26,16 @@ void clear_token_sets()
     equality_operators.clear();
 }
 
+// The tables above are empty from constant initialisation on; what is left
+// to do before the program entry runs is building the parser's token sets.
+void init_definition_store()
+{
+    clear_token_sets();
+    init_token_sets();
+}
+
 struct DefinitionStoreInit {
-    DefinitionStoreInit()
-    {
-        clear_token_sets();
-        init_token_sets();
-    }
+    DefinitionStoreInit() { init_definition_store(); }
 } definition_store_init;
 
 // The part of s without leading and trailing blanks.
