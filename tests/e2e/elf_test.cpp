@@ -228,4 +228,77 @@ TEST(ElfExample, SectionHeadersMatchReadelf)
     }
 }
 
+struct ReadelfSegment {
+    std::string type, flags;
+    std::uint64_t offset, vaddr, paddr, filesz, memsz, align;
+};
+
+// The rows of the "Program Headers:" table of readelf -lW, in order.
+std::vector<ReadelfSegment> readelf_segments()
+{
+    RunResult r = run_program({readelf_path(), "-lW", elf_file});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<ReadelfSegment> rows;
+    std::istringstream lines(r.out);
+    std::string line;
+    bool in_table = false;
+    while (std::getline(lines, line)) {
+        if (line.find("Program Headers:") != std::string::npos) {
+            in_table = true;
+            continue;
+        }
+        if (!in_table)
+            continue;
+        if (line.empty())
+            break;
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string t; words >> t;)
+            w.push_back(t);
+        if (w.size() < 8 || w[1].compare(0, 2, "0x") != 0)
+            continue;
+        ReadelfSegment s;
+        s.type = w[0];
+        s.offset = number(w[1], 16);
+        s.vaddr = number(w[2], 16);
+        s.paddr = number(w[3], 16);
+        s.filesz = number(w[4], 16);
+        s.memsz = number(w[5], 16);
+        for (std::size_t i = 6; i + 1 < w.size(); ++i)
+            s.flags += w[i];
+        s.align = number(w.back(), 16);
+        rows.push_back(s);
+    }
+    return rows;
+}
+
+TEST(ElfExample, ProgramHeadersMatchReadelf)
+{
+    if (!have_readelf())
+        GTEST_SKIP() << "readelf is not installed";
+    std::vector<ReadelfSegment> rows = readelf_segments();
+    ASSERT_FALSE(rows.empty());
+    const std::map<std::string, char> flag_letters = {{"PF_R", 'R'}, {"PF_W", 'W'}, {"PF_X", 'E'}};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE("program header " + std::to_string(i));
+        auto zj = printed_fields("elf64_phdr", "[n64 0x20] + " + std::to_string(i) + " * 56");
+        const ReadelfSegment& re = rows[i];
+        ASSERT_EQ(zj["p_type"].compare(0, 3, "PT_"), 0) << zj["p_type"];
+        EXPECT_EQ(zj["p_type"].substr(3), re.type);
+        std::set<char> letters;
+        std::istringstream names(zj["p_flags"]);
+        for (std::string n; std::getline(names, n, '|');) {
+            ASSERT_TRUE(flag_letters.count(n)) << n;
+            letters.insert(flag_letters.at(n));
+        }
+        EXPECT_EQ(letters, std::set<char>(re.flags.begin(), re.flags.end()));
+        EXPECT_EQ(number(zj["p_offset"], 16), re.offset);
+        EXPECT_EQ(number(zj["p_vaddr"], 16), re.vaddr);
+        EXPECT_EQ(number(zj["p_paddr"], 16), re.paddr);
+        EXPECT_EQ(number(zj["p_filesz"], 16), re.filesz);
+        EXPECT_EQ(number(zj["p_memsz"], 16), re.memsz);
+        EXPECT_EQ(number(zj["p_align"], 16), re.align);
+    }
+}
+
 }  // namespace
