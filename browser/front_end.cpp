@@ -15,10 +15,15 @@ namespace {
 
 // Several sessions may start on one field; the increment is for the field,
 // not for each of them.
-void raise_open_level_once(Field* field, std::uint16_t increment)
+std::unordered_set<const Field*>& raised_fields()
 {
     static std::unordered_set<const Field*> raised;
-    if (!raised.insert(field).second)
+    return raised;
+}
+
+void raise_open_level_once(Field* field, std::uint16_t increment)
+{
+    if (!raised_fields().insert(field).second)
         return;
     int level = field->open_level + increment;
     if (level > open_level_limit)
@@ -33,6 +38,8 @@ bool is_list_link(const Field* field, const Defn* def)
 }
 
 }  // namespace
+
+void forget_raised_open_levels() { raised_fields().clear(); }
 
 PanelData* make_initial_panel(Defn* def, Field* field, Number address, std::uint16_t detail_increment)
 {

@@ -15,6 +15,10 @@ class PanelData;
 // open level is raised by the detail increment once per run.
 PanelData* make_initial_panel(Defn* def, Field* field, Number address, std::uint16_t detail_increment);
 
+// Forgets which fields have been raised, for tests that fill the
+// definitions store afresh; the program itself never calls it.
+void forget_raised_open_levels();
+
 // Writes the session's first panel to standard output; 1 when everything
 // reached it.
 int print_session(Defn* def, Field* field, Number address, std::uint16_t detail_increment);

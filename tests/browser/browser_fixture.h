@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "browser/browser_settings.h"
+#include "browser/front_end.h"
 #include "browser/prefix_columns.h"
 #include "foundation/number.h"
 #include "language/definition_store.h"
@@ -56,6 +57,7 @@ protected:
     {
         mem_section_list->clear();
         reset_definition_store();
+        forget_raised_open_levels();
         set_address_bits(32);
         show_address_column = show_offset_column = show_length_column = 0;
         show_index_column = 1;

@@ -46,20 +46,23 @@ TEST_F(PrefixColumns, AddressOffsetAndLengthFollowTheAddressWidth)
 
 TEST_F(PrefixColumns, SymbolicAddressesKeepOneWidth)
 {
-    ASSERT_TRUE(symbol_table.add("main", 0x1000));
+    // The symbol table is global: use addresses no other test names, and an
+    // offset limit that keeps other symbols out of reach.
+    ASSERT_TRUE(symbol_table.add("main", 0x7fff1000));
     // The table sorts itself when a file is loaded; a missing file sorts too.
     symbol_table.load("/nonexistent/zj-symbols", "arm", 0);
+    symbol_table.set_max_offset(0x100);
     show_address_column = 1;
     symbolic_addresses = 1;
-    std::string hit, miss, exact;
-    format_address_column(hit, 0x1010);
-    format_address_column(miss, 0x10);
-    format_title_address(exact, 0x1000);
+    std::string hit, miss, exact, title;
+    format_address_column(hit, 0x7fff1010);
+    format_address_column(miss, 0x7fff1200);
+    format_title_address(exact, 0x7fff1000);
+    format_title_address(title, 0x7fff1004);
+    symbol_table.set_max_offset(number_all_ones);
     EXPECT_EQ(hit, "main                +0x00000010 : ");
-    EXPECT_EQ(miss, std::string(21, ' ') + "0x00000010 : ");
+    EXPECT_EQ(miss, std::string(21, ' ') + "0x7fff1200 : ");
     EXPECT_EQ(exact, "main");
-    std::string title;
-    format_title_address(title, 0x1004);
     EXPECT_EQ(title, "main+0x00000004");
     symbolic_addresses = 0;
     std::string plain;
