@@ -61,6 +61,8 @@ Terminal& tty() {
 
 volatile sig_atomic_t resized = 0;
 
+const TerminalMachine* attached = nullptr;  // null: the emulated PC
+
 // What leaves and re-enters the full-screen state, kept ready for signal
 // handlers that cannot call into ncurses.
 char leave_text[256];
@@ -198,6 +200,10 @@ void attribute_of(unsigned char a, attr_t* attrs, short* pair) {
 }
 
 void push_event(const TerminalKeyEvent& e) {
+    if (attached) {
+        attached->take_event(e);
+        return;
+    }
     if (!pc_push_key(e.word)) beep();
     if (e.kind == TerminalKeyEvent::interrupt) raise(SIGINT);
     if (e.kind == TerminalKeyEvent::brk) raise(SIGBREAK);
@@ -340,7 +346,7 @@ void terminal_show() {
             resize_term(ws.ws_row, ws.ws_col);
         clearok(curscr, TRUE);
     }
-    PcScreenView v = pc_screen_view();
+    PcScreenView v = attached ? attached->view() : pc_screen_view();
     // A flush is followed by a key wait that shows the screen again; what
     // has not changed since it was last shown is not drawn twice.
     long cells = static_cast<long>(v.columns) * v.rows;
@@ -424,6 +430,11 @@ void terminal_wait_input(int timeout_ms) {
     t.last_input = std::chrono::steady_clock::now();
     t.decoder.feed(buffer, static_cast<std::size_t>(got));
     drain(false);
+}
+
+void terminal_attach(const TerminalMachine* machine) {
+    attached = machine;
+    tty().last_shown.clear();
 }
 
 void terminal_beep() {

@@ -13,3 +13,14 @@ void terminal_show();
 // came into BIOS key words and break signals. Repaints after a resize.
 void terminal_wait_input(int timeout_ms);
 void terminal_beep();
+
+// Another machine than the emulated PC behind the terminal: what it shows,
+// and what it makes of each key event the terminal decodes. Null (the start)
+// puts the emulated PC back.
+struct PcScreenView;
+struct TerminalKeyEvent;
+struct TerminalMachine {
+    PcScreenView (*view)();
+    void (*take_event)(const TerminalKeyEvent& event);
+};
+void terminal_attach(const TerminalMachine* machine);

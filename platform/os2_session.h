@@ -1,0 +1,63 @@
+// Stands in for the OS/2 session behind the VIO and KBD stand-ins: its
+// screen, cursor, keyboard buffer and status, a log of the services called,
+// and the user's terminal that shows them. Leaves out other sessions and
+// the session manager.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/os2_kbd.h"
+#include "platform/os2_vio.h"
+
+struct TerminalKeyEvent;
+
+struct Os2Session {
+    bool started = false;
+    bool test_session = false;  // started by a test: memory only, no terminal
+    bool shown = false;         // the terminal shows it now
+    int columns = 0, rows = 0;
+    std::vector<unsigned char> cells;  // character, attribute
+    int cursor_row = 0, cursor_column = 0;
+    VioCursorInfo cursor{};
+    std::deque<KbdKeyInfo> keys;
+    KbdStatus keyboard{};
+    int beeps = 0;
+    std::vector<std::string> log;  // names of the services called
+};
+
+// For the stand-ins themselves.
+Os2Session& os2_session();
+// The session's scan lines a cell, by its row count.
+int os2_cell_height(int rows);
+// Makes the screen columns by rows, blank in attribute 07h.
+void os2_resize_screen(int columns, int rows);
+// Shows the screen now, when a terminal shows it.
+void os2_show();
+// Waits for terminal input (timeout_ms -1: without end) when a terminal
+// shows the session.
+void os2_wait_input(int timeout_ms);
+
+// Starts a test session of that size: screen blank, cursor an underline at
+// the top left, keyboard echoing in ASCII mode, no keys, empty log. It never
+// takes the terminal.
+void os2_session_start(int columns, int rows);
+// A key event as the terminal decodes it (Ctrl-C, Ctrl-Break, key words).
+void os2_take_key_event(const TerminalKeyEvent& event);
+// A key record in the buffer; false when the buffer is full.
+bool os2_push_key(std::uint8_t character, std::uint8_t scan);
+const std::vector<std::string>& os2_log();
+void os2_clear_log();
+
+// The session's screen comes to the user's terminal, which it takes over;
+// false when there is none. A test session needs none. The first take sizes
+// the screen to the terminal.
+bool os2_screen_take();
+// The terminal back exactly as it was found.
+void os2_screen_give_back();
+// What the keyboard driver does between service calls: takes waiting
+// terminal input, so that Ctrl-Break is seen while the program computes,
+// and shows the screen.
+void os2_keyboard_interrupt();
