@@ -33,9 +33,10 @@ struct VioCursorInfo {
     std::uint16_t attribute;  // 0FFFFh: hidden
 };
 
-// The largest text screen the session takes.
-inline constexpr int vio_max_columns = 255;
-inline constexpr int vio_max_rows = 255;
+// The largest text screen the session takes: 132 columns is the widest
+// text mode of PC display adapters. A larger terminal shows it top left.
+inline constexpr int vio_max_columns = 132;
+inline constexpr int vio_max_rows = 150;
 
 VioResult VioGetMode(VioModeInfo* mode, HVIO handle);
 // Sets a colour text mode of that size: blank cells in attribute 07h, the
