@@ -42,7 +42,7 @@ struct Terminal {
     termios raw{};
     std::string saved_locale;
     struct sigaction saved_fatal[fatal_count];
-    struct sigaction saved_winch, saved_tstp;
+    struct sigaction saved_winch, saved_tstp, saved_interrupt;
     int colour_scheme = 0;  // 0 none, 8 or 16 colours
     bool pair_offset = true;
     const char* cursor_style = nullptr;        // Ss, where the terminal has it
@@ -269,6 +269,10 @@ bool terminal_open(int* columns, int* rows) {
             std::setlocale(LC_CTYPE, t.saved_locale.c_str());
             return false;
         }
+        // In raw mode Ctrl-C is a key; a SIGINT sent from outside must still
+        // give the terminal back. A console that traps SIGINT puts this
+        // handler back when it closes.
+        install_if_default(SIGINT, on_fatal_signal, SA_RESETHAND | SA_NODEFER, &t.saved_interrupt);
         set_term(t.screen);
         raw();
         noecho();
@@ -329,6 +333,7 @@ void terminal_close() {
     t.open = false;
     sigaction(SIGTSTP, &t.saved_tstp, nullptr);
     sigaction(SIGWINCH, &t.saved_winch, nullptr);
+    sigaction(SIGINT, &t.saved_interrupt, nullptr);
     for (int i = 0; i < fatal_count; ++i) sigaction(fatal_signals[i], &t.saved_fatal[i], nullptr);
     std::setlocale(LC_CTYPE, t.saved_locale.c_str());
     t.decoder = TerminalKeyDecoder{};

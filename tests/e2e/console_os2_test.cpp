@@ -205,14 +205,18 @@ TEST_F(Os2ConsoleEcho, AttributesBecomePcColours) {
 }
 
 TEST_F(Os2ConsoleEcho, ASignalThatEndsTheProgramGivesTheTerminalBack) {
-    Tmux tmux(80, 25, script("0 0"));
-    ASSERT_TRUE(tmux.wait_for("80x25"));
-    std::string pid = read_file(dir_ + "/pid");
-    ASSERT_FALSE(pid.empty());
-    ASSERT_EQ(std::system(("kill -TERM " + pid).c_str()), 0);
-    ASSERT_TRUE(tmux.wait_for("EXIT=143"));
-    EXPECT_TRUE(tmux.wait_for("MARK-BEFORE"));
-    EXPECT_EQ(read_file(dir_ + "/before"), read_file(dir_ + "/after"));
+    // SIGINT too: the console does not trap it, since Ctrl-C is a key.
+    const std::pair<const char*, const char*> cases[] = {{"TERM", "EXIT=143"}, {"INT", "EXIT=130"}};
+    for (auto [signal, status] : cases) {
+        Tmux tmux(80, 25, script("0 0"));
+        ASSERT_TRUE(tmux.wait_for("80x25"));
+        std::string pid = read_file(dir_ + "/pid");
+        ASSERT_FALSE(pid.empty());
+        ASSERT_EQ(std::system(("kill -" + std::string(signal) + " " + pid).c_str()), 0);
+        ASSERT_TRUE(tmux.wait_for(status)) << signal;
+        EXPECT_TRUE(tmux.wait_for("MARK-BEFORE")) << signal;
+        EXPECT_EQ(read_file(dir_ + "/before"), read_file(dir_ + "/after")) << signal;
+    }
 }
 
 TEST(Os2ConsoleWithoutTerminal, CannotOpen) {
