@@ -127,7 +127,7 @@ TEST_F(Entry, RefusedCommandLines)
         {{"-i", "INI", "-d", "nosuch", "-p"}, "can't find starting definition: nosuch"},
         {{"-i", "INI", "-s", "4", "-f", "nosuch", "-p"}, "can't find field nosuch in defn main"},
         {{"-i", "INI", "-p", "DATA"}, "can't print definition", "", "/dev/full"},
-        {{"-i", "INI"}, "can't initialise screen", "ZJ_OS2"},
+        {{"-i", "INI"}, "can't initialise screen"},
         {{"-i", "INI", "-w", "200"}, "can't initialise screen"},
         {{"-i", "INI", "-h", "151"}, "can't initialise screen"},
     };
