@@ -123,7 +123,17 @@ bool SourceReader::read_raw_line()
     int n = 0;
     bool got_any = false;
     while (n < max_line_length) {
-        traits::int_type c = buf->sbumpc();
+        traits::int_type c;
+        // A read error (a directory, a failing device) surfaces from the
+        // file buffer as an exception; it ends the source like its end does,
+        // with the stream marked bad so the failure can be seen.
+        try {
+            c = buf->sbumpc();
+        } catch (...) {
+            at_end = true;
+            in->setstate(std::ios::badbit);
+            return false;
+        }
         if (traits::eq_int_type(c, traits::eof())) {
             at_end = true;
             in->setstate(std::ios::eofbit);

@@ -1,3 +1,4 @@
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -151,3 +152,14 @@ TEST(PreprocessorTest, Words)
 }
 
 } // namespace
+
+TEST(PreprocessorTest, AReadErrorEndsTheSourceInsteadOfEscaping)
+{
+    // Reading a directory fails inside the file buffer.
+    std::ifstream dir(ZJ_SOURCE_DIR "/examples");
+    std::ostringstream err;
+    PreprocState state;
+    SourceReader reader(dir, err, &state, "dir");
+    EXPECT_FALSE(reader.read_line());
+    EXPECT_TRUE(dir.bad());
+}
