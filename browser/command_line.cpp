@@ -6,7 +6,6 @@
 #include <string>
 
 #include "browser/program.h"
-#include "foundation/number_text.h"
 #include "language/definition_store.h"
 #include "language/expression_text.h"
 #include "sources/mem_section.h"
