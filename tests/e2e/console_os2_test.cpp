@@ -219,6 +219,31 @@ TEST_F(Os2ConsoleEcho, ASignalThatEndsTheProgramGivesTheTerminalBack) {
     }
 }
 
+TEST_F(Os2ConsoleEcho, SuspendGivesTheTerminalBackAndResumeTakesItAgain) {
+    if (std::system("command -v bash >/dev/null 2>&1") != 0) GTEST_SKIP() << "bash is not installed";
+    // Job control needs an interactive shell.
+    Tmux tmux(80, 25, "bash --norc --noprofile -i");
+    std::string echo = std::string(ZJ_BIN_DIR) + "/console_echo_os2";
+    std::string line = "cd " + quote(dir_) + "; export LANG=C.UTF-8; echo MARK-BEFORE; sh -c 'echo $$ > pid; exec " +
+                       quote(echo) + "'";
+    tmux.keys(quote(line) + " Enter");
+    ASSERT_TRUE(tmux.wait_for("80x25"));
+    tmux.keys("p");
+    ASSERT_TRUE(tmux.wait_for("0070"));
+    std::string pid = read_file(dir_ + "/pid");
+    ASSERT_FALSE(pid.empty());
+    ASSERT_EQ(std::system(("kill -TSTP " + pid).c_str()), 0);
+    ASSERT_TRUE(tmux.wait_for("Stopped"));
+    EXPECT_TRUE(tmux.shows("MARK-BEFORE"));
+    tmux.keys("fg Enter");
+    tmux.keys("q");
+    ASSERT_TRUE(tmux.wait_for("0070 0071"));
+    EXPECT_TRUE(tmux.shows("80x25"));
+    tmux.keys("Escape");
+    tmux.keys("Escape");
+    EXPECT_TRUE(tmux.wait_for("MARK-BEFORE"));
+}
+
 TEST(Os2ConsoleWithoutTerminal, CannotOpen) {
     if (std::system("command -v setsid >/dev/null 2>&1") != 0) GTEST_SKIP() << "setsid is not installed";
     // A new session has no controlling terminal, so there is no screen.
