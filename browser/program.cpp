@@ -17,6 +17,7 @@
 #include "foundation/number.h"
 #include "foundation/startup.h"
 #include "language/field_format.h"
+#include "sources/dis_ext.h"
 #include "sources/mem_section.h"
 
 // Room for a message and the longest path the host allows.
@@ -142,12 +143,27 @@ static void apply_disp_limit()
     set_symbol_offset_limit();
 }
 
-static void load_disassembler(const CommandLine& cl)
+static void delete_disassembler()
 {
-    (void)cl;
+    delete dis_ext;
+    dis_ext = nullptr;
 }
 
-static void delete_disassembler() {}
+// The error text may be the plug-in's own, gone once it is unloaded.
+static constexpr int dis_error_copy_max = 200;
+
+static void load_disassembler(const CommandLine& cl)
+{
+    if (!cl.dis_ext_name)
+        return;
+    dis_ext = new DisExt(cl.dis_ext_name);
+    if (dis_ext->error) {
+        char error[dis_error_copy_max + 1];
+        std::snprintf(error, sizeof error, "%s", dis_ext->error);
+        delete_disassembler();
+        fatal_error("%s: %s", error, cl.dis_ext_name);
+    }
+}
 
 // All ten sessions are resolved, used or not, so that a bad start setting
 // fails at once rather than when its session is first shown.
