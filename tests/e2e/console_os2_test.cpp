@@ -36,7 +36,7 @@ std::string output_of(const std::string& command) {
 class Tmux {
 public:
     Tmux(int columns, int rows, const std::string& command)
-        : server_("zj_console_os2_" + std::to_string(getpid()) + "_" + std::to_string(columns)) {
+        : server_("zj_console_os2_" + std::to_string(getpid()) + "_" + std::to_string(++servers_started)) {
         run("new-session -d -s t -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
             quote(command));
     }
@@ -76,6 +76,9 @@ public:
     }
 
 private:
+    // Each server has a name of its own: one that is shutting down may still
+    // hold the last one's socket.
+    static inline int servers_started = 0;
     std::string tmux() const { return "tmux -L " + server_ + " -f /dev/null"; }
     void run(const std::string& args) { (void)std::system((tmux() + " " + args + " >/dev/null 2>&1").c_str()); }
     std::string server_;
