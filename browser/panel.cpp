@@ -8,6 +8,7 @@
 #include "browser/colour_schemes.h"
 #include "browser/message_line.h"
 #include "browser/print_file.h"
+#include "browser/searcher.h"
 #include "foundation/console.h"
 
 namespace {
@@ -29,6 +30,8 @@ String Panel::key_help() const
     if (depth != 0)
         out += ", Esc";
     out += ", p, f";
+    if (find_searcher.is_set())
+        out += ",n";
     out += ", i,x, S, r,R, A,O,L,I, @";
     if (Line* line = current_line())
         out += line->key_help().text();
@@ -93,7 +96,9 @@ int Panel::handle_key(std::int32_t key)
         skip_line_redraw = 1;
         return 1;
     }
-    return move_for_key(key);
+    if (move_for_key(key))
+        return 1;
+    return search_key(key);
 }
 
 void Panel::draw_title_row() const

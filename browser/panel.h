@@ -54,6 +54,19 @@ public:
     // The title row's text before the counter: title and suffix.
     String full_title() const;
 
+    // Line searches and the panels built from this one's line texts; the
+    // built panels are new, of the same kind, and not yet on any stack.
+    // Messages report the outcome.
+    void find_next();
+    void find_tag(int forwards);
+    void tag_matching(int tag_value, const char* prompt, const char* progress);
+    Panel* include_matching() const;
+    Panel* exclude_matching() const;
+    Panel* sort_lines() const;
+    Panel* snapshot() const;
+    // The find, tag, filter, sort and snapshot keys; 1 when taken.
+    int search_key(std::int32_t key);
+
     // Print file form: a header block naming the panel, then the lines.
     void print_header(std::ostream& out) const;
     // Each line's present text, cut to line_text_limit, with every character

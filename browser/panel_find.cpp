@@ -1,0 +1,196 @@
+#include <cstdio>
+
+#include "browser/browser_settings.h"
+#include "browser/message_line.h"
+#include "browser/panel.h"
+#include "browser/panel_find.h"
+#include "browser/searcher.h"
+#include "foundation/console.h"
+#include "foundation/polling.h"
+
+int find_forwards = 0;
+int sort_ascending = 0;
+int sort_comparison = 0;
+void (*push_built_panel)(Panel* panel) = nullptr;
+
+namespace {
+
+// The message stays visible through a long search: the cursor is parked out
+// of its way and the screen brought up to date before the work starts.
+void show_progress(const char* text)
+{
+    show_message(text);
+    console_goto(console_columns - 1, console_rows - 1);
+    console_flush();
+}
+
+void push(Panel* built)
+{
+    console_goto_row(message_row);
+    console_clear_to_eol();
+    if (push_built_panel)
+        push_built_panel(built);
+    else
+        delete built;
+}
+
+// Walks from the line after (or before) the current one, without wrapping,
+// to the first line that passes the test; what names the search in its
+// messages.
+template <class Test>
+void search_lines(Panel& panel, int forwards, const char* what, Test test)
+{
+    char message[64];
+    if (panel.line_count() == 0) {
+        std::snprintf(message, sizeof message, "not found %s", what);
+        show_message(message);
+        return;
+    }
+    std::snprintf(message, sizeof message, "searching for %s ...", what);
+    show_progress(message);
+    // A break pressed before the search must not stop it.
+    (void)break_requested();
+    Line* line = panel.current_line();
+    int i = panel.current;
+    for (;;) {
+        line = static_cast<Line*>(forwards ? line->next : line->prev);
+        i += forwards ? 1 : -1;
+        if (!line)
+            break;
+        if (test(*line)) {
+            panel.set_current(i);
+            std::snprintf(message, sizeof message, "found %s ok", what);
+            show_message(message);
+            return;
+        }
+        if (break_requested()) {
+            show_message("interrupted");
+            return;
+        }
+    }
+    std::snprintf(message, sizeof message, "not found %s", what);
+    show_message(message);
+}
+
+}  // namespace
+
+void Panel::find_next()
+{
+    search_lines(*this, find_forwards, "pattern",
+                 [](const Line& line) { return find_searcher.matches(line.text().text()); });
+}
+
+void Panel::find_tag(int forwards)
+{
+    search_lines(*this, forwards, "tag", [](const Line& line) { return line.tag != 0; });
+}
+
+void Panel::tag_matching(int tag_value, const char* prompt, const char* progress)
+{
+    Searcher searcher;
+    if (!searcher.prompt(prompt, ere_searching, case_sensitive_searching))
+        return;
+    show_message(progress);
+    unsigned matched = 0;
+    for (Line* line = lines.first(); line; line = static_cast<Line*>(line->next))
+        if (searcher.matches(line->text().text())) {
+            line->tag = tag_value;
+            ++matched;
+        }
+    char message[40];
+    std::snprintf(message, sizeof message, "%u matches", matched);
+    show_message(message);
+}
+
+int Panel::search_key(std::int32_t key)
+{
+    switch (key) {
+    case '/':
+    case 'f':
+    case key::f9: {
+        if (!find_searcher.prompt("find", ere_searching, case_sensitive_searching))
+            return 1;
+        int forwards = 0;
+        if (!prompt_yes_no("forwards: ", &forwards)) {
+            show_message("aborted");
+            return 1;
+        }
+        find_forwards = forwards;
+        find_next();
+        return 1;
+    }
+    case 'n':
+    case key::f10:
+        if (find_searcher.is_set())
+            find_next();
+        else
+            show_message("no previous search");
+        return 1;
+    case '\\':
+        if (!find_searcher.is_set()) {
+            show_message("no previous search");
+            return 1;
+        }
+        find_forwards = !find_forwards;
+        show_message(find_forwards ? "next 'find-next' will scan forwards"
+                                   : "next 'find-next' will scan backwards");
+        return 1;
+    case 0x7500:  // Ctrl-End
+        find_tag(1);
+        return 1;
+    case 0x7700:  // Ctrl-Home
+        find_tag(0);
+        return 1;
+    case 'T':
+        tag_matching(1, "tag lines matching", "tagging...");
+        return 1;
+    case 'U':
+        tag_matching(0, "untag lines matching", "untagging...");
+        return 1;
+    case 'i':
+    case 'x': {
+        const bool include = key == 'i';
+        if (!filter_searcher.prompt(include ? "include lines matching" : "exclude lines matching", ere_searching,
+                                    case_sensitive_searching)) {
+            skip_line_redraw = 1;
+            return 1;
+        }
+        show_progress(include ? "including ..." : "excluding ...");
+        push(include ? include_matching() : exclude_matching());
+        return 1;
+    }
+    case 'S': {
+        if (!sort_searcher.prompt("sort after", ere_searching, case_sensitive_searching)) {
+            skip_line_redraw = 1;
+            return 1;
+        }
+        int ascending = 0;
+        if (!prompt_yes_no("ascending: ", &ascending)) {
+            show_message("aborted");
+            skip_line_redraw = 1;
+            return 1;
+        }
+        sort_ascending = ascending;
+        static const ChoiceItem comparisons[] = {
+            {"textual", SORT_TEXTUAL, 0, 0},
+            {"unsigned-numeric", SORT_UNSIGNED_NUMERIC, 0, 0},
+            {"signed-numeric", SORT_SIGNED_NUMERIC, 0, 0},
+        };
+        const ChoiceItem* chosen = nullptr;
+        if (!prompt_choice("comparison type: ", &chosen, comparisons, 3, 0)) {
+            show_message("aborted");
+            skip_line_redraw = 1;
+            return 1;
+        }
+        sort_comparison = chosen->value;
+        show_progress("sorting ...");
+        push(sort_lines());
+        return 1;
+    }
+    case 'N':
+        show_progress("snapshotting ...");
+        push(snapshot());
+        return 1;
+    }
+    return 0;
+}

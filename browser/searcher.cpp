@@ -1,0 +1,122 @@
+#include "browser/searcher.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "browser/message_line.h"
+#include "regex/ere.h"
+
+// Constant-initialised, so they are ready before any other static
+// initialiser could use them, and destroyed at exit in reverse order.
+Searcher find_searcher;
+Searcher filter_searcher;
+Searcher sort_searcher;
+
+void lower_case_in_place(char* text)
+{
+    for (; *text; ++text)
+        if (*text >= 'A' && *text <= 'Z')
+            *text = static_cast<char>(*text - 'A' + 'a');
+}
+
+Searcher::~Searcher() { release_program(); }
+
+void Searcher::release_program()
+{
+    if (program)
+        ere_free(program);
+    program = nullptr;
+}
+
+void Searcher::clear()
+{
+    release_program();
+    set_flag = 0;
+}
+
+int Searcher::accept(const char* answer, int ere, int case_sensitive, const char** error)
+{
+    char text[sizeof pattern_text];
+    std::snprintf(text, search_pattern_limit + 1, "%s", answer);
+    if (ere) {
+        int code = 0;
+        EreProgram* compiled = ere_compile(text, case_sensitive ? 0 : ere_ignore_case, &code);
+        if (!compiled) {
+            *error = ere_error_text(code);
+            if (!*error)
+                *error = "";
+            return 0;
+        }
+        release_program();
+        program = compiled;
+    } else {
+        if (!case_sensitive)
+            lower_case_in_place(text);
+        release_program();
+    }
+    std::memcpy(pattern_text, text, sizeof text);
+    set_flag = 1;
+    case_flag = case_sensitive ? 1 : 0;
+    return 1;
+}
+
+int Searcher::prompt(const char* message, int ere, int case_sensitive)
+{
+    char question[search_pattern_limit + 4];
+    std::snprintf(question, sizeof question, "%s%s%s: ", message, ere ? " ERE" : "", case_sensitive ? "" : " I");
+    char answer[search_pattern_limit + 4];
+    if (!prompt_line(question, answer, search_pattern_limit)) {
+        show_message("aborted");
+        return 0;
+    }
+    const char* error = nullptr;
+    if (!accept(answer, ere, case_sensitive, &error)) {
+        char shown[search_pattern_limit + 100];
+        std::snprintf(shown, sizeof shown, "bad ERE: %s", error);
+        show_message(shown);
+        return 0;
+    }
+    return 1;
+}
+
+const char* Searcher::subject(const char* text) const
+{
+    if (case_flag)
+        return text;
+    // The whole text is lowered, however long: a long field line is
+    // searched to its end whatever the case sensitivity.
+    static std::string work;
+    work.assign(text);
+    lower_case_in_place(work.data());
+    return work.c_str();
+}
+
+int Searcher::matches(const char* text) const
+{
+    const char* t = subject(text);
+    if (program) {
+        int start = 0, length = 0;
+        return ere_search(program, ere_stop_at_accept, t, 0, &start, &length, nullptr);
+    }
+    return std::strstr(t, pattern_text) != nullptr;
+}
+
+int Searcher::match_extent(const char* text, int* start, int* end) const
+{
+    const char* t = subject(text);
+    if (program) {
+        int s = 0, length = 0;
+        if (!ere_search(program, 0, t, 0, &s, &length, nullptr))
+            return 0;
+        *start = s;
+        *end = s + length;
+        return 1;
+    }
+    const char* at = std::strstr(t, pattern_text);
+    if (!at)
+        return 0;
+    *start = static_cast<int>(at - t);
+    *end = *start + static_cast<int>(std::strlen(pattern_text));
+    return 1;
+}
