@@ -123,13 +123,17 @@ int choose(const char* prompt, ChoiceItem* items, int count, int default_index)
         } else if (k == key::down) {
             current = count - 1;
         } else if (k >= 32 && k <= 126) {
-            for (int step = 1; step <= count; ++step) {
+            // A character that begins no name is answered like a wrong key.
+            int step = 1;
+            for (; step <= count; ++step) {
                 const int i = (current + step) % count;
                 if (static_cast<unsigned char>(items[i].name[0]) == k) {
                     current = i;
                     break;
                 }
             }
+            if (step > count)
+                console_beep();
         } else {
             console_beep();
         }

@@ -34,6 +34,7 @@ struct State {
     std::int32_t empty_reads = 0;
     std::int32_t beeps = 0;
     std::int32_t flushes = 0;
+    void (*key_hook)(std::int32_t) = nullptr;
 };
 
 State& st() {
@@ -87,6 +88,7 @@ void push_text(const char* text) {
 std::int32_t pending_keys() { return static_cast<std::int32_t>(st().keys.size()); }
 void set_key_when_empty(std::int32_t code) { st().key_when_empty = code; }
 std::int32_t empty_reads() { return st().empty_reads; }
+void set_key_hook(void (*hook)(std::int32_t code)) { st().key_hook = hook; }
 void press_break() { console_break_flag = 1; }
 
 std::string row_text(std::int32_t row) {
@@ -233,6 +235,7 @@ std::int32_t console_read_key() {
     }
     std::int32_t code = s.keys.front();
     s.keys.pop_front();
+    if (s.key_hook) s.key_hook(code);
     return code;
 }
 

@@ -26,6 +26,9 @@ std::int32_t pending_keys();
 void set_key_when_empty(std::int32_t code);
 // Keys asked for while the queue was empty.
 std::int32_t empty_reads();
+// Called with each queued key just before console_read_key returns it, so a
+// test can look at the screen as it was when the key came (null: none).
+void set_key_hook(void (*hook)(std::int32_t code));
 
 // Sets the break flag as the break signal would.
 void press_break();
