@@ -22,3 +22,14 @@ void forget_raised_open_levels();
 // Writes the session's first panel to standard output; 1 when everything
 // reached it.
 int print_session(Defn* def, Field* field, Number address, std::uint16_t detail_increment);
+
+// Opens the console at the size asked for (0 keeps the present one), shows
+// the banner, gives each of the ten sessions its first panel and runs the
+// main loop until the user confirms the exit; 0 when no usable screen could
+// be had. The arrays hold one entry a session.
+int run_interactive(std::int32_t width, std::int32_t height, bool restricted, const char* program,
+                    const char* inifile, Defn* const* defs, const Number* addresses,
+                    Field* const* fields, std::uint16_t detail_increment);
+
+// Gives the screen back to the user; nothing when the console is closed.
+void restore_screen();
