@@ -4,6 +4,7 @@
 #include "browser/message_line.h"
 #include "browser/panel.h"
 #include "browser/panel_find.h"
+#include "browser/panel_manager.h"
 #include "browser/searcher.h"
 #include "foundation/console.h"
 #include "foundation/polling.h"
@@ -11,7 +12,14 @@
 int find_forwards = 0;
 int sort_ascending = 0;
 int sort_comparison = 0;
-void (*push_built_panel)(Panel* panel) = nullptr;
+
+namespace {
+
+void push_on_current_session(Panel* panel) { the_panel_manager.push(panel); }
+
+}  // namespace
+
+void (*push_built_panel)(Panel* panel) = push_on_current_session;
 
 namespace {
 

@@ -21,9 +21,9 @@ enum SortComparison : int {
 };
 extern int sort_comparison;
 
-// Takes each panel that a filter, sort or snapshot key built; the sessions
-// point it at the push onto the current session's stack. While it is unset
-// the panel is deleted.
+// Takes each panel that a filter, sort or snapshot key built: the push onto
+// the current session's stack, unless a test looks at the panels itself.
+// Null: the panel is deleted.
 extern void (*push_built_panel)(Panel* panel);
 
 // One line of a panel being sorted, with the key read from its text.

@@ -8,6 +8,7 @@
 #include "browser/line.h"
 #include "browser/panel.h"
 #include "browser/panel_find.h"
+#include "browser/panel_manager.h"
 #include "browser/searcher.h"
 #include "foundation/console.h"
 #include "tests/support/memory_console.h"
@@ -44,6 +45,7 @@ protected:
         case_sensitive_searching = 1;
         find_forwards = 0;
         pushed.clear();
+        saved_push = push_built_panel;
         push_built_panel = keep_pushed;
     }
     void TearDown() override
@@ -51,9 +53,13 @@ protected:
         find_searcher.clear();
         filter_searcher.clear();
         sort_searcher.clear();
-        push_built_panel = nullptr;
+        push_built_panel = saved_push;
         pushed.clear();
+        // Other tests expect the toggles as the program starts.
+        ere_searching = 0;
+        case_sensitive_searching = 1;
     }
+    void (*saved_push)(Panel*) = nullptr;
     void fill(std::initializer_list<const char*> texts)
     {
         for (const char* t : texts)
@@ -265,6 +271,26 @@ TEST_F(LineSearch, TaggedLinesKeepTheirTagThroughFiltersAndSnapshots)
     ASSERT_EQ(pushed.size(), 2u);
     EXPECT_EQ(pushed[1]->lines.nth(1)->tag, 1);
     EXPECT_EQ(std::string(pushed[1]->title_suffix.text()), ", snapshotted");
+}
+
+TEST_F(LineSearch, BuiltPanelsGoOnTopOfTheCurrentSession)
+{
+    push_built_panel = saved_push;
+    const int session = the_panel_manager.current_session;
+    Panel* base = new Panel;
+    base->append_line(new LineText("a"));
+    the_panel_manager.set_bottom(base, session);
+    memory_console::push_text("a\r");
+    EXPECT_EQ(base->handle_key('x'), 1);
+    Panel* top = the_panel_manager.current_top();
+    ASSERT_NE(top, base);
+    EXPECT_EQ(top->below, base);
+    EXPECT_EQ(top->depth, 1);
+    EXPECT_EQ(top->line_count(), 0);
+    EXPECT_EQ(top->handle_key('N'), 1);
+    EXPECT_EQ(the_panel_manager.current_top()->depth, 2);
+    EXPECT_EQ(std::string(the_panel_manager.current_top()->full_title().text()), ", exclude a, snapshotted");
+    the_panel_manager.clear_session(session);
 }
 
 // A line whose text is read from a variable at every call.

@@ -115,6 +115,35 @@ protected:
     }
 };
 
+std::string row_at_first_key;
+void look_at_prompt(std::int32_t)
+{
+    if (row_at_first_key.empty())
+        row_at_first_key = memory_console::row_trimmed(2) + "|";
+}
+
+TEST_F(SearcherPrompt, PromptNamesTheFlagsOfThePatternToCome)
+{
+    struct Case {
+        int ere, case_sensitive;
+        const char* shown;
+    } cases[] = {
+        {0, 1, "find:|"},
+        {1, 1, "find ERE:|"},
+        {0, 0, "find I:|"},
+        {1, 0, "find ERE I:|"},
+    };
+    memory_console::set_key_hook(look_at_prompt);
+    for (const Case& c : cases) {
+        Searcher s;
+        row_at_first_key.clear();
+        memory_console::push_key(key::enter);
+        EXPECT_EQ(s.prompt("find", c.ere, c.case_sensitive), 1);
+        EXPECT_EQ(row_at_first_key, c.shown);
+    }
+    memory_console::set_key_hook(nullptr);
+}
+
 TEST_F(SearcherPrompt, AcceptedAnswerReplacesThePattern)
 {
     Searcher s;

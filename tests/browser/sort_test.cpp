@@ -70,14 +70,19 @@ protected:
         ere_searching = 0;
         case_sensitive_searching = 1;
         pushed.clear();
+        saved_push = push_built_panel;
         push_built_panel = keep_pushed;
     }
     void TearDown() override
     {
         sort_searcher.clear();
-        push_built_panel = nullptr;
+        push_built_panel = saved_push;
         pushed.clear();
+        // Other tests expect the toggles as the program starts.
+        ere_searching = 0;
+        case_sensitive_searching = 1;
     }
+    void (*saved_push)(Panel*) = nullptr;
     void fill(std::initializer_list<const char*> texts)
     {
         for (const char* t : texts)
