@@ -247,6 +247,21 @@ TEST_F(Os2ConsoleEcho, SuspendGivesTheTerminalBackAndResumeTakesItAgain) {
     EXPECT_TRUE(tmux.wait_for("MARK-BEFORE"));
 }
 
+TEST_F(Os2ConsoleEcho, TheOs2ProgramRunsItsBrowserOnThisConsole) {
+    write_file(dir_ + "/data.bin", std::string(64, 'z'));
+    std::string program = std::string(ZJ_BIN_DIR) + "/ZJ_OS2";
+    Tmux tmux(80, 25,
+              "cd " + quote(dir_) + " && export LANG=C.UTF-8 && stty -a > before && echo MARK-BEFORE && " +
+                  quote(program) + " data.bin; echo EXIT=$?; stty -a > after; sleep 60");
+    ASSERT_TRUE(tmux.wait_for("(32 bit OS/2)"));
+    tmux.keys("q");
+    ASSERT_TRUE(tmux.wait_for("exit:"));
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("EXIT=0"));
+    EXPECT_TRUE(tmux.wait_for("MARK-BEFORE"));
+    EXPECT_EQ(read_file(dir_ + "/before"), read_file(dir_ + "/after"));
+}
+
 TEST(Os2ConsoleWithoutTerminal, CannotOpen) {
     if (std::system("command -v setsid >/dev/null 2>&1") != 0) GTEST_SKIP() << "setsid is not installed";
     // A new session has no controlling terminal, so there is no screen.
