@@ -4,8 +4,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
 
 #include "platform/pc_machine.h"
 #include "platform/terminal.h"
