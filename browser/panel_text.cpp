@@ -16,14 +16,16 @@ PanelText::PanelText(const String& name_, std::istream& in) : name(name_)
     while (in.good()) {
         loop_hook();
         in.getline(raw, sizeof raw);
-        const std::streamsize got = in.gcount();
-        if (in.fail() && !in.bad() && !in.eof() && got == line_text_limit) {
+        std::size_t length = static_cast<std::size_t>(in.gcount());
+        if (in.fail() && !in.bad() && !in.eof() && length == line_text_limit) {
             // A longer line: its first part now, the rest as the next line.
             in.clear();
-        } else if (got == 0) {
+        } else if (length == 0) {
             break;
+        } else if (!in.fail() && !in.eof()) {
+            --length;  // the line feed is counted but not stored
         }
-        expand_text_line(raw, shown, line_text_limit);
+        expand_text_line(raw, length, shown, line_text_limit);
         append_line(new LineText(String(shown)));
     }
 }
@@ -36,10 +38,15 @@ Panel* PanelText::clone() const { return new PanelText(*this); }
 
 void expand_text_line(const char* text, char* out, int limit)
 {
+    expand_text_line(text, std::strlen(text), out, limit);
+}
+
+void expand_text_line(const char* text, std::size_t length, char* out, int limit)
+{
     int column = 0;
     std::size_t at = 0;
-    for (const char* p = text; *p; ++p) {
-        const int c = static_cast<unsigned char>(*p);
+    for (std::size_t i = 0; i < length; ++i) {
+        const int c = static_cast<unsigned char>(text[i]);
         const int w = char_display_width(c, column);
         if (column + w > limit)
             break;

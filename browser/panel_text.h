@@ -2,6 +2,7 @@
 // list its creator fills (sessions, memory sections, slide matchers).
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 
 #include "browser/panel.h"
@@ -25,3 +26,6 @@ public:
 // The display form of text within limit columns (tabs expanded, characters
 // the console cannot show as '.'), NUL-terminated; out holds limit + 1.
 void expand_text_line(const char* text, char* out, int limit);
+// The same over length characters, a NUL among them shown like any other
+// character the console cannot show.
+void expand_text_line(const char* text, std::size_t length, char* out, int limit);
