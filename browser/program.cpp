@@ -193,19 +193,10 @@ static void print_sessions(const CommandLine& cl)
     }
 }
 
-// The browser lays out its rows and columns for screens of this range.
-static constexpr std::int32_t screen_columns_min = 40, screen_columns_max = 132;
-static constexpr std::int32_t screen_rows_min = 6, screen_rows_max = 150;
-
 static void run_front_end(const CommandLine& cl, const char* program)
 {
-    (void)program;
-    bool usable = console_open(0, cl.width, cl.height);
-    if (usable && (console_columns < screen_columns_min || console_columns > screen_columns_max ||
-                   console_rows < screen_rows_min || console_rows > screen_rows_max))
-        usable = false;
-    console_close();
-    if (!usable) {
+    if (!run_interactive(cl.width, cl.height, cl.restricted != 0, program, cl.ini_path, cl.defns,
+                         cl.addresses, cl.fields, cl.detail())) {
         delete_disassembler();
         fatal_error("can't initialise screen");
     }
