@@ -20,6 +20,18 @@ void lower_case_in_place(char* text)
             *text = static_cast<char>(*text - 'A' + 'a');
 }
 
+namespace {
+
+void lower_copy(char* __restrict out, const char* __restrict in, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(in[i]);
+        out[i] = static_cast<char>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 'a' - 'A' : 0));
+    }
+}
+
+}  // namespace
+
 Searcher::~Searcher() { release_program(); }
 
 void Searcher::release_program()
@@ -87,9 +99,15 @@ const char* Searcher::subject(const char* text) const
     // The whole text is lowered, however long: a long field line is
     // searched to its end whatever the case sensitivity.
     static std::string work;
-    work.assign(text);
-    lower_case_in_place(work.data());
-    return work.c_str();
+    const std::size_t n = std::strlen(text);
+    if (work.size() < n)
+        work.resize(n);
+    // Copying and lowering in one branch-free pass keeps this cheap enough
+    // for a search over every line of a long panel.
+    lower_copy(work.data(), text, n);
+    char* out = work.data();
+    out[n] = '\0';
+    return out;
 }
 
 int Searcher::matches(const char* text) const
