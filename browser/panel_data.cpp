@@ -6,8 +6,17 @@
 #include "browser/prefix_columns.h"
 
 #include "browser/browser_settings.h"
+#include "browser/commands.h"
 #include "browser/message_line.h"
+#include "language/expression_text.h"
 #include "foundation/number_text.h"
+
+namespace {
+
+// Answers of the step prompts are short expressions.
+constexpr int step_answer_max = 100;
+
+}  // namespace
 
 PanelData::PanelData(Number address_) : address(address_), shared_fields(new SharedFieldList) {}
 
@@ -41,8 +50,36 @@ int PanelData::handle_key(std::int32_t key)
         show_message(message);
         return 1;
     }
-    // The keys that prompt (, . $ ? @ C) and slide ([ ] { }) join here with
-    // the prompts and the commands.
+    // The commands see the panel's address as '.', never as a place to write.
+    Number dot = address;
+    switch (key) {
+    case '$':
+        variable_command(&dot, nullptr, 0);
+        return 1;
+    case '?':
+        evaluate_command(&dot, nullptr, 0);
+        return 1;
+    case '@':
+        def_at_address_command(&dot);
+        return 1;
+    case 'C':
+        code_at_address_command(&dot);
+        return 1;
+    case ',':
+    case '.': {
+        char answer[step_answer_max + 1];
+        if (!prompt_line(key == ',' ? "delta: " : "address: ", answer, step_answer_max)) {
+            show_message("aborted");
+            return 1;
+        }
+        Number value = 0;
+        if (!evaluate_text(answer, 1, &value, key == ',' ? nullptr : &dot, nullptr, 0))
+            return 1;
+        step(key == ',' ? value : value - address);
+        return 1;
+    }
+    }
+    // The slide keys ([ ] { }) join here with the slide.
     return 0;
 }
 

@@ -1,6 +1,9 @@
 #include "browser/panel_data_members.h"
 
+#include "browser/commands.h"
 #include "browser/line_datum_fl.h"
+#include "browser/panel_data_parents.h"
+#include "browser/panel_manager.h"
 #include "language/defn.h"
 
 PanelDataMembers::PanelDataMembers(Defn* def_, Number address_) : PanelData(address_), def(def_)
@@ -25,6 +28,18 @@ String PanelDataMembers::title() const
 
 int PanelDataMembers::handle_key(std::int32_t key)
 {
-    // $, ? and Alt-P join here with the commands and the session stacks.
+    // Member names of the def may be used in the expressions.
+    Number dot = address;
+    switch (key) {
+    case '$':
+        variable_command(&dot, def, address);
+        return 1;
+    case '?':
+        evaluate_command(&dot, def, address);
+        return 1;
+    case 0x1900:  // Alt-P
+        the_panel_manager.push(new PanelDataParents(def, address));
+        return 1;
+    }
     return PanelData::handle_key(key);
 }

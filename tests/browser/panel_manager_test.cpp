@@ -580,3 +580,64 @@ TEST_F(Interactive, RefusesScreensItCannotLayOut)
 }
 
 }  // namespace
+
+namespace {
+
+// The prompting keys of data panels, with the panel's address as '.'.
+class DataPanelCommands : public Sessions {
+protected:
+    void SetUp() override
+    {
+        Sessions::SetUp();
+        define("def rec { n8 \"v\" n16 \"w\" }\n");
+        add_bytes(0x10, {5, 0x34, 0x12});
+        panel = new PanelDataMembers(def("rec"), 0x10);
+        the_panel_manager.push(panel);
+    }
+    PanelDataMembers* panel = nullptr;
+};
+
+TEST_F(DataPanelCommands, DeltaAndAddressStepThePanel)
+{
+    const struct { std::int32_t code; const char* answer; Number address; } cases[] = {
+        {',', "-2", 0x0E}, {',', "2", 0x10}, {'.', ".+4", 0x14}, {'.', ".", 0x14}, {'.', "0x10", 0x10},
+    };
+    for (const auto& c : cases) {
+        key_answered(c.code, c.answer);
+        EXPECT_EQ(panel->address, c.address) << c.answer;
+        EXPECT_EQ(message(), "") << c.answer;
+    }
+    EXPECT_EQ(std::string(panel->lines.nth(1)->text().text()), "w : 0x1234");
+    memory_console::push_key(key::esc);
+    key(',');
+    EXPECT_EQ(message(), "aborted");
+    EXPECT_EQ(panel->address, 0x10u);
+}
+
+TEST_F(DataPanelCommands, EvaluateSeesThePanelAddress)
+{
+    memory_console::push_text(".+1");
+    memory_console::push_keys({key::enter, key::enter});
+    key('?');
+    EXPECT_EQ(message(), "equals 17");
+}
+
+TEST_F(DataPanelCommands, DefAtAddressDefaultsToThePanel)
+{
+    memory_console::push_text("rec");
+    memory_console::push_key(key::enter);
+    memory_console::push_text(".+1");
+    memory_console::push_key(key::enter);
+    key('@');
+    EXPECT_EQ(top_title(), "members of rec at 0x00000011");
+    EXPECT_EQ(depth(), 2);
+}
+
+TEST_F(DataPanelCommands, AltPPushesTheParents)
+{
+    key(0x1900);
+    EXPECT_EQ(depth(), 2);
+    EXPECT_NE(the_panel_manager.current_top(), panel);
+}
+
+}  // namespace
