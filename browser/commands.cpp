@@ -9,6 +9,8 @@
 #include "browser/panel_data_elems.h"
 #include "browser/panel_data_members.h"
 #include "browser/panel_manager.h"
+#include "browser/browser_settings.h"
+#include "browser/slide_matchers.h"
 #include "foundation/console.h"
 #include "foundation/number_text.h"
 #include "language/definition_store.h"
@@ -245,6 +247,20 @@ int code_at_address_command(Number* dot)
     // The code panel comes with the disassembler's panels.
     show_message("keystroke not valid at this time");
     return 0;
+}
+
+int set_slide_matcher_command(int index)
+{
+    Searcher& matcher = slide_matchers[index];
+    if (!matcher.prompt("pattern (or blank)", ere_searching, case_sensitive_searching))
+        return 0;
+    if (!*matcher.pattern()) {
+        matcher.clear();
+        show_message("pattern not set");
+    } else {
+        show_message("pattern set");
+    }
+    return 1;
 }
 
 int offer_to_save_section(MemSection* section)

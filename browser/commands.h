@@ -35,6 +35,9 @@ int def_at_address_command(Number* dot);
 int def_at_pointer_command(Number address);
 int code_at_address_command(Number* dot);
 
+// Asks for slide matcher index's pattern; 0 when none was accepted.
+int set_slide_matcher_command(int index);
+
 // 1 to go on, 0 to stop (Esc, or a failed save).
 int offer_to_save_section(MemSection* section);
 int save_section_command(MemSection* section);

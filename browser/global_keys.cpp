@@ -9,10 +9,12 @@
 #include "browser/commands.h"
 #include "browser/front_end.h"
 #include "browser/line_mem_section.h"
+#include "browser/line_slide_matcher.h"
 #include "browser/message_line.h"
 #include "browser/panel_manager.h"
 #include "browser/panel_text.h"
 #include "browser/prefix_columns.h"
+#include "browser/slide_matchers.h"
 #include "foundation/console.h"
 #include "foundation/polling.h"
 #include "foundation/startup.h"
@@ -122,6 +124,14 @@ PanelText* sections_panel()
     ListIterOf<MemSection> it(*mem_section_list);
     for (MemSection* s = it.first(); s; s = it.next())
         panel->append_line(new LineMemSection(s));
+    return panel;
+}
+
+PanelText* slide_matchers_panel()
+{
+    auto* panel = new PanelText(String("power address slide matchers"));
+    for (int i = 0; i < slide_matcher_count; ++i)
+        panel->append_line(new LineSlideMatcher(i));
     return panel;
 }
 
@@ -320,6 +330,9 @@ GlobalKeyResult handle_global_key(PanelManager& manager, std::int32_t key)
     case 0x2500:  // Alt-K
         manager.push(sessions_panel(manager));
         break;
+    case 0x3200:  // Alt-M
+        manager.push(slide_matchers_panel());
+        break;
     case 0x2C00:  // Alt-Z
         manager.pop_to_bottom(session);
         show_message("back to initial nesting level");
@@ -345,7 +358,16 @@ GlobalKeyResult handle_global_key(PanelManager& manager, std::int32_t key)
     case 0x6B00:
         set_colour_scheme((key >> 8) - 0x68);
         break;
+    case 0x8700:  // Shift-F11, Shift-F12
+    case 0x8800:
+        set_slide_matcher_command(10 + ((key >> 8) - 0x87));
+        break;
     default:
+        // Shift-F1 .. Shift-F10
+        if (key >= 0x5400 && key <= 0x5D00 && (key & 0xFF) == 0) {
+            set_slide_matcher_command((key >> 8) - 0x54);
+            break;
+        }
         return GlobalKeyResult::unknown;
     }
     return GlobalKeyResult::done;

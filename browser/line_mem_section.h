@@ -11,7 +11,8 @@ public:
     LineMemSection* clone() const override { return new LineMemSection(*this); }
     String text() const override;
     String key_help() const override { return String(", W, o"); }
-    // W (save) and o (options) join here with the commands and prompts.
+    // W saves the section, o sets its options.
+    int handle_key(std::int32_t key) override;
 
     MemSection* section;  // not owned
 

@@ -11,6 +11,8 @@
 #include "browser/commands.h"
 #include "browser/front_end.h"
 #include "browser/global_keys.h"
+#include "browser/line_mem_section.h"
+#include "browser/slide_matchers.h"
 #include "browser/message_line.h"
 #include "browser/panel_data_members.h"
 #include "browser/panel_manager.h"
@@ -638,6 +640,70 @@ TEST_F(DataPanelCommands, AltPPushesTheParents)
     key(0x1900);
     EXPECT_EQ(depth(), 2);
     EXPECT_NE(the_panel_manager.current_top(), panel);
+}
+
+}  // namespace
+
+namespace {
+
+class SlideMatchers : public Sessions {
+protected:
+    void TearDown() override
+    {
+        for (Searcher& m : slide_matchers)
+            m.clear();
+        Sessions::TearDown();
+    }
+    std::string line(int i) { return the_panel_manager.current_top()->lines.nth(i)->text().text(); }
+};
+
+TEST_F(SlideMatchers, ShiftFunctionKeysSetTheirMatcher)
+{
+    const struct { std::int32_t code; int index; } cases[] = {{0x5400, 0}, {0x5D00, 9}, {0x8700, 10}, {0x8800, 11}};
+    for (const auto& c : cases) {
+        key_answered(c.code, "abc");
+        EXPECT_EQ(message(), "pattern set");
+        EXPECT_TRUE(slide_matchers[c.index].is_set()) << c.index;
+    }
+    EXPECT_FALSE(slide_matchers[1].is_set());
+    key_answered(0x8800, "");
+    EXPECT_EQ(message(), "pattern not set");
+    EXPECT_FALSE(slide_matchers[11].is_set());
+}
+
+TEST_F(SlideMatchers, ListShowsEachMatcherAndEqualsSetsIt)
+{
+    ere_searching = 0;
+    case_sensitive_searching = 1;
+    key_answered(0x5500, "needle");  // Shift-F2
+    key(0x3200);                     // Alt-M
+    EXPECT_EQ(top_title(), "power address slide matchers");
+    ASSERT_EQ(the_panel_manager.current_top()->line_count(), slide_matcher_count);
+    EXPECT_EQ(line(0), " 1 : disabled :");
+    EXPECT_EQ(line(1), " 2 :          : needle");
+    EXPECT_EQ(line(1).find("needle"), 16u);
+    the_panel_manager.current_top()->set_current(11);
+    ere_searching = 1;
+    case_sensitive_searching = 0;
+    key_answered('=', "a+");
+    EXPECT_EQ(line(11), "12 : ERE I    : a+");
+    ere_searching = 0;
+    case_sensitive_searching = 1;
+}
+
+TEST_F(Sessions, SectionLineSavesAndSetsOptions)
+{
+    auto* changed = new ChangedSection("changed.bin", true);
+    mem_section_list->append(changed);
+    key(0x2100);  // Alt-F
+    EXPECT_EQ(std::string(the_panel_manager.current_top()->lines.nth(0)->text().text()),
+              "changed.bin - unsaved changes");
+    memory_console::push_key(key::enter);
+    key('W');
+    EXPECT_EQ(changed->saves, 1);
+    EXPECT_EQ(message(), "no unsaved changes to memory section");
+    key_answered('o', "x");
+    EXPECT_EQ(message(), "no options");
 }
 
 }  // namespace
