@@ -1,0 +1,38 @@
+// A program in a real terminal: a tmux server of its own (so no user
+// session is touched), keys sent by name and the screen read back.
+#pragma once
+
+#include <string>
+#include <vector>
+
+bool tmux_available();
+
+// Single quotes for /bin/sh.
+std::string shell_quoted(const std::string& text);
+
+class TmuxSession {
+public:
+    // Runs command (through /bin/sh) in a detached session of that size.
+    TmuxSession(const std::string& tag, int columns, int rows, const std::string& command);
+    ~TmuxSession();
+    TmuxSession(const TmuxSession&) = delete;
+    TmuxSession& operator=(const TmuxSession&) = delete;
+
+    // tmux key names ("Enter", "M-v", "F1"), each read apart as typed.
+    void keys(const std::string& names);
+    // Text typed literally.
+    void type(const std::string& text);
+    // The rows without trailing blanks.
+    std::vector<std::string> screen();
+    std::string row(int r);
+    // Waits until row r (any row when -1) holds text; false, with the screen
+    // written to standard error, when it never comes.
+    bool wait_for(const std::string& text, int r = -1);
+    // Waits until row r is exactly text.
+    bool wait_for_row(int r, const std::string& text);
+
+private:
+    std::string tmux() const;
+    void run(const std::string& args);
+    std::string server_;
+};
