@@ -1,0 +1,94 @@
+#include "tests/support/tmux_screen.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+std::string output_of(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
+            out.append(buffer, n);
+        pclose(p);
+    }
+    return out;
+}
+
+std::atomic<int> servers_made{0};
+
+}  // namespace
+
+std::string shell_quote(const std::string& text)
+{
+    std::string q = "'";
+    for (char c : text)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+TmuxScreen::TmuxScreen(int columns, int rows, const std::string& command)
+    : server("zj_screen_" + std::to_string(getpid()) + "_" + std::to_string(servers_made++))
+{
+    run("new-session -d -s t -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
+        shell_quote(command));
+}
+
+TmuxScreen::~TmuxScreen() { run("kill-server"); }
+
+bool TmuxScreen::available() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+void TmuxScreen::keys(const std::string& names)
+{
+    run("send-keys -t t " + names);
+    // Each key is read apart, as a user types them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+}
+
+std::vector<std::string> TmuxScreen::screen()
+{
+    std::vector<std::string> lines;
+    std::istringstream in(output_of(tmux() + " capture-pane -p -t t"));
+    for (std::string line; std::getline(in, line);) {
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string TmuxScreen::row(int r)
+{
+    std::vector<std::string> rows = screen();
+    return r < static_cast<int>(rows.size()) ? rows[r] : std::string();
+}
+
+bool TmuxScreen::wait_for(const std::string& text, int r)
+{
+    for (int i = 0; i < 100; ++i) {
+        std::vector<std::string> rows = screen();
+        for (int k = 0; k < static_cast<int>(rows.size()); ++k)
+            if ((r < 0 || k == r) && rows[k].find(text) != std::string::npos)
+                return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    for (const std::string& line : screen())
+        std::fprintf(stderr, "| %s\n", line.c_str());
+    return false;
+}
+
+std::string TmuxScreen::tmux() const { return "tmux -L " + server + " -f /dev/null"; }
+
+void TmuxScreen::run(const std::string& args)
+{
+    (void)std::system((tmux() + " " + args + " >/dev/null 2>&1").c_str());
+}
