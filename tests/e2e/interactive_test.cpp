@@ -167,4 +167,34 @@ TEST_F(Interactive, AltKListsTheSessionsAndEscGoesBack)
     EXPECT_TRUE(tmux.wait_for("EXIT=0"));
 }
 
+TEST_F(Interactive, HelpFileAndAutoRefreshStoppedByBreak)
+{
+    Tmux tmux(80, 25, script(sample()));
+    ASSERT_TRUE(tmux.wait_for("members of main", 0));
+    tmux.keys("F1");
+    ASSERT_TRUE(tmux.wait_for("help ", 0));
+    EXPECT_NE(tmux.row(0).find("zj_dos32.hlp"), std::string::npos) << tmux.row(0);
+    EXPECT_NE(tmux.row(0).find(" 1   2"), std::string::npos) << tmux.row(0);
+    tmux.keys("Escape");
+    tmux.keys("Escape");
+    ASSERT_TRUE(tmux.wait_for("members of main", 0));
+
+    tmux.keys("M-u");
+    ASSERT_TRUE(tmux.wait_for("interval: ", 2));
+    tmux.keys("Left");
+    tmux.keys("Left");
+    tmux.keys("Left");
+    tmux.keys("Left");
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("auto-refreshing ", 2));
+    tmux.keys("C-c");
+    // Keys are read again once the break has stopped it.
+    tmux.keys("A");
+    EXPECT_TRUE(tmux.wait_for("addresses shown", 2));
+    tmux.keys("q");
+    ASSERT_TRUE(tmux.wait_for("exit: yes no", 2));
+    tmux.keys("Enter");
+    EXPECT_TRUE(tmux.wait_for("EXIT=0"));
+}
+
 }  // namespace
