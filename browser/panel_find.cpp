@@ -98,7 +98,8 @@ void Panel::tag_matching(int tag_value, const char* prompt, const char* progress
     Searcher searcher;
     if (!searcher.prompt(prompt, ere_searching, case_sensitive_searching))
         return;
-    show_message(progress);
+    // Tagging renders every line, as long as a filter does.
+    show_progress(progress);
     unsigned matched = 0;
     for (Line* line = lines.first(); line; line = static_cast<Line*>(line->next))
         if (searcher.matches(line->text().text())) {

@@ -293,6 +293,60 @@ TEST_F(LineSearch, BuiltPanelsGoOnTopOfTheCurrentSession)
     the_panel_manager.clear_session(session);
 }
 
+// What the screen showed when a line was rendered for the first time.
+struct SeenAtRender {
+    std::string message;
+    int column = -1, row = -1, flushes = 0;
+};
+SeenAtRender seen;
+class RecordingLine : public LineText {
+public:
+    RecordingLine() : LineText("x") {}
+    RecordingLine* clone() const override { return new RecordingLine(*this); }
+    String text() const override
+    {
+        if (seen.row < 0) {
+            seen.message = memory_console::row_trimmed(2);
+            seen.column = memory_console::output_column();
+            seen.row = memory_console::output_row();
+            seen.flushes = memory_console::flushes();
+        }
+        return fixed_text;
+    }
+
+protected:
+    RecordingLine(const RecordingLine&) = default;
+};
+
+TEST_F(LineSearch, ProgressIsOnScreenWhileLinesAreRendered)
+{
+    struct Case {
+        std::int32_t key;
+        const char* typed;
+        const char* progress;
+    } cases[] = {
+        {'/', "x\r\r", "searching for pattern ..."},
+        {'T', "x\r", "tagging..."},
+        {'U', "x\r", "untagging..."},
+        {'i', "x\r", "including ..."},
+        {'x', "x\r", "excluding ..."},
+        {'S', "x\r\r\r", "sorting ..."},
+        {'N', "", "snapshotting ..."},
+    };
+    p.append_line(new LineText("first"));
+    p.append_line(new RecordingLine);
+    for (const Case& c : cases) {
+        seen = SeenAtRender();
+        const int flushes = memory_console::flushes();
+        p.set_current(0);
+        EXPECT_EQ(press(c.key, c.typed), 1);
+        EXPECT_EQ(seen.message, c.progress);
+        EXPECT_EQ(seen.column, 79) << c.progress;
+        EXPECT_EQ(seen.row, 24) << c.progress;
+        EXPECT_GT(seen.flushes, flushes) << c.progress;
+    }
+}
+
 // A line whose text is read from a variable at every call.
 std::string live_text;
 class LiveLine : public Line {
