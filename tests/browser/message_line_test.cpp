@@ -131,6 +131,9 @@ TEST_F(MessageLine, EachRemovingKeyErasesTheLastCharacter)
         EXPECT_EQ(seen().back().row, "p: a") << remove;
         EXPECT_EQ(seen().back().column, 4) << remove;
     }
+    // Nothing typed: the prompt is not eaten into.
+    edit("p: ", {key::backspace, 'a', key::enter});
+    EXPECT_EQ(seen().back().row, "p: a");
 }
 
 TEST_F(MessageLine, RightTypesRemovedCharactersAgain)

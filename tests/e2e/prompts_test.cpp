@@ -85,6 +85,21 @@ TEST_F(Prompts, EscLeavesNothingAndErrorsShowOnTheMessageLine)
     quit(tmux);
 }
 
+TEST_F(Prompts, F1ShowsTheHelpFileAsATextPanel)
+{
+    TmuxSession tmux("prompts_help", 80, 25, command());
+    ASSERT_TRUE(tmux.wait_for("members of main", 0));
+    tmux.keys("F1");
+    ASSERT_TRUE(tmux.wait_for("help ", 0));
+    EXPECT_EQ(tmux.row(0).rfind("help " + std::string(ZJ_BIN_DIR) + "/zj_dos32.hlp", 0), 0u)
+        << tmux.row(0);
+    const std::string help = read_file(std::string(ZJ_SOURCE_DIR) + "/examples/zj.hlp");
+    EXPECT_EQ(tmux.row(3), help.substr(0, help.find('\n')));
+    tmux.keys("Escape");
+    ASSERT_TRUE(tmux.wait_for("members of main", 0));
+    quit(tmux);
+}
+
 TEST_F(Prompts, TheExitQuestionFollowsLetters)
 {
     TmuxSession tmux("prompts_yes_no", 80, 25, command());
