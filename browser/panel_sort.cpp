@@ -71,8 +71,10 @@ Panel* Panel::sort_lines() const
             description = ", signed-numeric sort ";
         }
     }
+    // Lines with equal keys keep their order in this panel, both ways, so a
+    // sort by one key after a sort by another orders by both.
     const int sign = sort_ascending ? 1 : -1;
-    std::sort(records.begin(), records.end(),
+    std::stable_sort(records.begin(), records.end(),
               [&](const LineAndString& a, const LineAndString& b) { return sign * compare(a, b) < 0; });
 
     Panel* built = empty_copy();

@@ -124,6 +124,13 @@ TEST_F(Sorting, BytesAboveTheAsciiRangeSortLast)
     EXPECT_EQ(sorted("", 0, 1, SORT_TEXTUAL), (std::vector<std::string>{"Apple", "zoo", "\xE9t\xE9"}));
 }
 
+TEST_F(Sorting, EqualKeysKeepThePanelOrderBothWays)
+{
+    fill({"b 1", "a 2", "c 1", "d 2"});
+    EXPECT_EQ(sorted(" ", 0, 1, SORT_TEXTUAL), (std::vector<std::string>{"b 1", "c 1", "a 2", "d 2"}));
+    EXPECT_EQ(sorted(" ", 0, 0, SORT_UNSIGNED_NUMERIC), (std::vector<std::string>{"a 2", "d 2", "b 1", "c 1"}));
+}
+
 TEST_F(Sorting, EmptyPlainPatternKeysOnTheWholeLine)
 {
     fill({"pear", "apple", "fig"});
@@ -144,11 +151,11 @@ TEST_F(Sorting, SignedAndUnsignedReadMinusFiveDifferently)
     EXPECT_EQ(suffix, ", signed-numeric sort v asc");
     std::vector<std::string> u = sorted("v", 0, 1, SORT_UNSIGNED_NUMERIC, &suffix);
     EXPECT_EQ(suffix, ", unsigned-numeric sort v asc");
-    // A key that is no number reads as 0, so it ties with "v 0".
-    EXPECT_EQ(std::vector<std::string>(u.begin() + 2, u.end()),
-              (std::vector<std::string>{"v 7", "v 010", "v 0x10", "v -5"}));
+    // A key that is no number reads as 0 and ties with "v 0"; ties keep
+    // their order in the panel.
+    EXPECT_EQ(u, (std::vector<std::string>{"v 0", "v x", "v 7", "v 010", "v 0x10", "v -5"}));
     EXPECT_EQ(sorted("v", 0, 0, SORT_SIGNED_NUMERIC, &suffix),
-              (std::vector<std::string>{"v 0x10", "v 010", "v 7", u[0], u[1], "v -5"}));
+              (std::vector<std::string>{"v 0x10", "v 010", "v 7", "v 0", "v x", "v -5"}));
     EXPECT_EQ(suffix, ", signed-numeric sort v desc");
 }
 
