@@ -1,5 +1,5 @@
 // Finding, filtering, sorting and snapshotting the lines of the bundled
-// sample in zj_dos32 under tmux.
+// sample in both programs under tmux.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +9,7 @@
 
 namespace {
 
-class FindFilter : public ::testing::Test {
+class FindFilter : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override
     {
@@ -19,14 +19,14 @@ protected:
     }
     std::string command()
     {
-        return "cd " + shell_quote(dir) + " && export LANG=C.UTF-8 && " + shell_quote(program_path("zj_dos32")) +
+        return "cd " + shell_quote(dir) + " && export LANG=C.UTF-8 && " + shell_quote(program_path(GetParam())) +
                " " + shell_quote(std::string(ZJ_SOURCE_DIR) + "/examples/sample.bin") +
                "@0; echo EXIT=$?; sleep 60";
     }
     std::string dir;
 };
 
-TEST_F(FindFilter, FilteredSortedAndFrozenPanelsStackUp)
+TEST_P(FindFilter, FilteredSortedAndFrozenPanelsStackUp)
 {
     TmuxScreen t(80, 25, command());
     ASSERT_TRUE(t.wait_for("members of main at 0x00000000", 0));
@@ -78,5 +78,7 @@ TEST_F(FindFilter, FilteredSortedAndFrozenPanelsStackUp)
     t.keys("Enter");
     EXPECT_TRUE(t.wait_for("EXIT=0"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, FindFilter, ::testing::Values("zj_dos32", "ZJ_OS2"));
 
 }  // namespace
