@@ -191,6 +191,30 @@ TEST_F(Sessions, KeysThePanelTakesNeverReachTheGlobalTable)
     EXPECT_EQ(message(), "addresses shown");
 }
 
+TEST_F(Sessions, F3IsEnterToThePanel)
+{
+    the_panel_manager.push(new CountedPanel("takes Enter", key::enter));
+    key(key::f3);
+    EXPECT_EQ(message(), "");
+}
+
+TEST_F(Sessions, SectionKeysRotateAndRefreshTheList)
+{
+    BytesSection* a = add_bytes(0, {1});
+    BytesSection* b = add_bytes(8, {2});
+    BytesSection* c = add_bytes(16, {3});
+    key(0x15);  // Ctrl-U
+    EXPECT_EQ(mem_section_list->first(), b);
+    EXPECT_EQ(mem_section_list->last(), a);
+    key(0x16);  // Ctrl-V
+    key(0x16);
+    EXPECT_EQ(mem_section_list->first(), c);
+    key('R');
+    EXPECT_EQ(message(), "refreshed data and screen");
+    key('r');
+    EXPECT_EQ(message(), "refreshed screen");
+}
+
 TEST_F(Sessions, UnknownKey)
 {
     key('Z');
