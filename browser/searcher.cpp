@@ -49,7 +49,7 @@ void Searcher::clear()
 
 int Searcher::accept(const char* answer, int ere, int case_sensitive, const char** error)
 {
-    char text[sizeof pattern_text];
+    char text[sizeof pattern_text] = {};
     std::snprintf(text, search_pattern_limit + 1, "%s", answer);
     if (ere) {
         int code = 0;
