@@ -14,6 +14,7 @@
 #include "browser/panel_manager.h"
 #include "browser/panel_text.h"
 #include "browser/prefix_columns.h"
+#include "browser/shell_command.h"
 #include "browser/slide_matchers.h"
 #include "foundation/console.h"
 #include "foundation/polling.h"
@@ -92,6 +93,19 @@ void set_disassembler_options()
     const char* message = nullptr;
     if (!dis_ext->set_options(answer, &message) && message)
         show_message(message);
+}
+
+void shell_command()
+{
+    if (restricted_mode) {
+        show_message("restricted mode, shelling out disabled");
+        return;
+    }
+    char command[short_answer_max + 1];
+    if (!prompt_line("command: ", command, short_answer_max))
+        return;
+    const int ok = run_shell_command(command, *command != '\0');
+    show_message(ok ? "executed ok" : "error executing command");
 }
 
 void set_index_radix(std::int32_t radix, const char* message)
@@ -233,10 +247,7 @@ GlobalKeyResult handle_global_key(PanelManager& manager, std::int32_t key)
             delete manager.pop(session);
         break;
     case '!':
-        if (restricted_mode)
-            show_message("restricted mode, shelling out disabled");
-        else
-            return GlobalKeyResult::unknown;  // shell commands come with the byte-range commands
+        shell_command();
         break;
     case '#': {
         Number value = 0;

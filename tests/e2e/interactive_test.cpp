@@ -197,4 +197,37 @@ TEST_F(Interactive, HelpFileAndAutoRefreshStoppedByBreak)
     EXPECT_TRUE(tmux.wait_for("EXIT=0"));
 }
 
+TEST_F(Interactive, ShellCommandRunsOnTheUsersScreen)
+{
+    Tmux tmux(80, 25, script(sample()));
+    ASSERT_TRUE(tmux.wait_for("members of main", 0));
+    tmux.keys("!");
+    ASSERT_TRUE(tmux.wait_for("command:", 2));
+    tmux.keys("'echo zj-ok'");
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("press return to return to zj"));
+    // The command's own output, on the screen zj gave back.
+    bool echoed = false;
+    for (const std::string& line : tmux.screen())
+        echoed = echoed || line == "zj-ok";
+    EXPECT_TRUE(echoed);
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("executed ok", 2));
+    EXPECT_TRUE(tmux.wait_for("members of main at 0x00000000", 0));
+    EXPECT_EQ(tmux.row(3), "magic   : \"ZJSM\"");
+    tmux.keys("!");
+    tmux.keys("exit");
+    tmux.keys("Space");
+    tmux.keys("3");
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("press return to return to zj"));
+    tmux.keys("Enter");
+    EXPECT_TRUE(tmux.wait_for("error executing command", 2));
+    tmux.keys("q");
+    ASSERT_TRUE(tmux.wait_for("exit: yes no", 2));
+    tmux.keys("Enter");
+    EXPECT_TRUE(tmux.wait_for("EXIT=0"));
+    EXPECT_EQ(read_file(dir_ + "/before"), read_file(dir_ + "/after"));
+}
+
 }  // namespace
