@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include <random>
 #include <string>
 
 #include "browser/browser_settings.h"
@@ -103,6 +106,59 @@ TEST(Searcher, LongAnswerIsCutToTheLimit)
     std::string answer(search_pattern_limit + 20, 'k');
     ASSERT_EQ(s.accept(answer.c_str(), 0, 1, &error), 1);
     EXPECT_EQ(std::string(s.pattern()), std::string(search_pattern_limit, 'k'));
+}
+
+std::string lowered(std::string text)
+{
+    lower_case_in_place(text.data());
+    return text;
+}
+
+// Over random patterns and texts of a few letters of both cases: ignoring
+// case is the case-sensitive search of the lowered pattern in the lowered
+// text, and the line test agrees with the extent on whether there is a match.
+TEST(Searcher, IgnoringCaseIsSearchingLoweredTexts)
+{
+    std::mt19937 random(20261227);
+    const char pattern_chars[] = "aAbB.*+?|()";
+    const char text_chars[] = "aAbB ";
+    auto pick = [&](const char* from, std::size_t n) {
+        std::string out;
+        for (std::size_t i = std::uniform_int_distribution<std::size_t>(0, n)(random); i > 0; --i)
+            out += from[std::uniform_int_distribution<std::size_t>(0, std::strlen(from) - 1)(random)];
+        return out;
+    };
+    int compared = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const int ere = round % 2;
+        const std::string pattern = pick(ere ? pattern_chars : text_chars, 5);
+        Searcher ignoring, model;
+        const char* error = nullptr;
+        if (!ignoring.accept(pattern.c_str(), ere, 0, &error))
+            continue;
+        ASSERT_EQ(model.accept(lowered(pattern).c_str(), ere, 1, &error), 1) << pattern;
+        for (int k = 0; k < 4; ++k) {
+            const std::string text = pick(text_chars, 12);
+            const std::string low = lowered(text);
+            int s1 = -1, e1 = -1, s2 = -1, e2 = -1;
+            const int found = ignoring.match_extent(text.c_str(), &s1, &e1);
+            ASSERT_EQ(found, model.match_extent(low.c_str(), &s2, &e2)) << pattern << " / " << text;
+            ASSERT_EQ(ignoring.matches(text.c_str()), found) << pattern << " / " << text;
+            if (found) {
+                ASSERT_EQ(s1, s2) << pattern << " / " << text;
+                ASSERT_EQ(e1, e2) << pattern << " / " << text;
+            }
+            if (!ere) {
+                const std::size_t at = low.find(lowered(pattern));
+                ASSERT_EQ(found, at != std::string::npos) << pattern << " / " << text;
+                if (found) {
+                    ASSERT_EQ(s1, static_cast<int>(at));
+                }
+            }
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 6000);
 }
 
 class SearcherPrompt : public ::testing::Test {
