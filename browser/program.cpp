@@ -92,7 +92,7 @@ const char* option_argument(int& index, int argc, char** argv)
 
 void out_of_memory_handler()
 {
-    console_close();
+    restore_screen();
     fatal_error("out of memory");
 }
 
