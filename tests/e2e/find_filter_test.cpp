@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tests/support/run_program.h"
-#include "tests/support/tmux_screen.h"
+#include "tests/support/tmux_session.h"
 
 namespace {
 
@@ -13,14 +13,14 @@ class FindFilter : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override
     {
-        if (!TmuxScreen::available())
+        if (!tmux_available())
             GTEST_SKIP() << "tmux is not installed";
         dir = make_scratch_dir();
     }
     std::string command()
     {
-        return "cd " + shell_quote(dir) + " && export LANG=C.UTF-8 && " + shell_quote(program_path(GetParam())) +
-               " " + shell_quote(std::string(ZJ_SOURCE_DIR) + "/examples/sample.bin") +
+        return "cd " + shell_quoted(dir) + " && export LANG=C.UTF-8 && " + shell_quoted(program_path(GetParam())) +
+               " " + shell_quoted(std::string(ZJ_SOURCE_DIR) + "/examples/sample.bin") +
                "@0; echo EXIT=$?; sleep 60";
     }
     std::string dir;
@@ -28,7 +28,7 @@ protected:
 
 TEST_P(FindFilter, FilteredSortedAndFrozenPanelsStackUp)
 {
-    TmuxScreen t(80, 25, command());
+    TmuxSession t("find", 80, 25, command());
     ASSERT_TRUE(t.wait_for("members of main at 0x00000000", 0));
 
     // Lines without an 'o': magic and length.

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,9 @@ std::string output_of(const std::string& command)
 // Keys are sent one command at a time, so the program reads them apart.
 void pause_after_keys() { std::this_thread::sleep_for(std::chrono::milliseconds(150)); }
 
+// Sessions of one test program may overlap, so each gets its own server.
+std::atomic<int> servers_made{0};
+
 }  // namespace
 
 bool tmux_available() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
@@ -39,7 +43,7 @@ std::string shell_quoted(const std::string& text)
 }
 
 TmuxSession::TmuxSession(const std::string& tag, int columns, int rows, const std::string& command)
-    : server_("zj_" + tag + "_" + std::to_string(getpid()))
+    : server_("zj_" + tag + "_" + std::to_string(getpid()) + "_" + std::to_string(servers_made++))
 {
     run("new-session -d -s t -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
         shell_quoted(command));
