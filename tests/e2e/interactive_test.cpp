@@ -12,109 +12,31 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
+#include "tests/support/tmux_session.h"
 
 namespace {
-
-std::string quote(const std::string& text)
-{
-    std::string q = "'";
-    for (char c : text)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string output_of(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
-            out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
-}
-
-std::string trimmed(std::string s)
-{
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
-
-// A tmux server of its own, so that no user session is touched.
-class Tmux {
-public:
-    Tmux(int columns, int rows, const std::string& command)
-        : server_("zj_interactive_" + std::to_string(getpid()))
-    {
-        run("new-session -d -s t -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
-            quote(command));
-    }
-    ~Tmux() { run("kill-server"); }
-
-    void keys(const std::string& names)
-    {
-        run("send-keys -t t " + names);
-        // Each key is read apart, as a user types them.
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    }
-    std::vector<std::string> screen()
-    {
-        std::vector<std::string> lines;
-        std::istringstream in(output_of(tmux() + " capture-pane -p -t t"));
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(trimmed(line));
-        return lines;
-    }
-    std::string row(int r)
-    {
-        std::vector<std::string> rows = screen();
-        return r < static_cast<int>(rows.size()) ? rows[r] : std::string();
-    }
-    // Waits until row r (any row when -1) holds text; false when it never comes.
-    bool wait_for(const std::string& text, int r = -1)
-    {
-        for (int i = 0; i < 100; ++i) {
-            std::vector<std::string> rows = screen();
-            for (int k = 0; k < static_cast<int>(rows.size()); ++k)
-                if ((r < 0 || k == r) && rows[k].find(text) != std::string::npos)
-                    return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        for (const std::string& line : screen())
-            std::fprintf(stderr, "| %s\n", line.c_str());
-        return false;
-    }
-
-private:
-    std::string tmux() const { return "tmux -L " + server_ + " -f /dev/null"; }
-    void run(const std::string& args) { (void)std::system((tmux() + " " + args + " >/dev/null 2>&1").c_str()); }
-    std::string server_;
-};
 
 class Interactive : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (std::system("command -v tmux >/dev/null 2>&1") != 0)
+        if (!tmux_available())
             GTEST_SKIP() << "tmux is not installed";
         dir_ = make_scratch_dir();
     }
     // A shell that records the terminal settings around the program.
     std::string script(const std::string& args)
     {
-        return "cd " + quote(dir_) + " && export LANG=C.UTF-8 && stty -a > before && echo MARK-BEFORE && " +
-               quote(program_path("zj_dos32")) + " " + args + "; echo EXIT=$?; stty -a > after; sleep 60";
+        return "cd " + shell_quoted(dir_) + " && export LANG=C.UTF-8 && stty -a > before && echo MARK-BEFORE && " +
+               shell_quoted(program_path("zj_dos32")) + " " + args + "; echo EXIT=$?; stty -a > after; sleep 60";
     }
-    std::string sample() { return quote(std::string(ZJ_SOURCE_DIR) + "/examples/sample.bin") + "@0"; }
+    std::string sample() { return shell_quoted(std::string(ZJ_SOURCE_DIR) + "/examples/sample.bin") + "@0"; }
     std::string dir_;
 };
 
 TEST_F(Interactive, BrowsesTheSampleAndExitsOnConfirmation)
 {
-    Tmux tmux(80, 25, script(sample()));
+    TmuxSession tmux("interactive", 80, 25, script(sample()));
     ASSERT_TRUE(tmux.wait_for("members of main at 0x00000000", 0));
     EXPECT_NE(tmux.row(0).find("0/5 1   1"), std::string::npos) << tmux.row(0);
     EXPECT_EQ(tmux.row(2), "zj binary data viewer (32 bit DOS)");
@@ -152,7 +74,7 @@ TEST_F(Interactive, BrowsesTheSampleAndExitsOnConfirmation)
 
 TEST_F(Interactive, AltKListsTheSessionsAndEscGoesBack)
 {
-    Tmux tmux(80, 25, script(sample()));
+    TmuxSession tmux("interactive", 80, 25, script(sample()));
     ASSERT_TRUE(tmux.wait_for("members of main", 0));
     tmux.keys("M-k");
     ASSERT_TRUE(tmux.wait_for("sessions", 0));
@@ -169,7 +91,7 @@ TEST_F(Interactive, AltKListsTheSessionsAndEscGoesBack)
 
 TEST_F(Interactive, HelpFileAndAutoRefreshStoppedByBreak)
 {
-    Tmux tmux(80, 25, script(sample()));
+    TmuxSession tmux("interactive", 80, 25, script(sample()));
     ASSERT_TRUE(tmux.wait_for("members of main", 0));
     tmux.keys("F1");
     ASSERT_TRUE(tmux.wait_for("help ", 0));
@@ -199,7 +121,7 @@ TEST_F(Interactive, HelpFileAndAutoRefreshStoppedByBreak)
 
 TEST_F(Interactive, ShellCommandRunsOnTheUsersScreen)
 {
-    Tmux tmux(80, 25, script(sample()));
+    TmuxSession tmux("interactive", 80, 25, script(sample()));
     ASSERT_TRUE(tmux.wait_for("members of main", 0));
     tmux.keys("!");
     ASSERT_TRUE(tmux.wait_for("command:", 2));
