@@ -11,112 +11,26 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/console_echo_screen.h"
 #include "tests/support/run_program.h"
+#include "tests/support/tmux_session.h"
 
 namespace {
-
-std::string quote(const std::string& text) {
-    std::string q = "'";
-    for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string output_of(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
-}
-
-// A tmux server of its own, so that no user session is touched.
-class Tmux {
-public:
-    Tmux(int columns, int rows, const std::string& command)
-        : server_("zj_console_os2_" + std::to_string(getpid()) + "_" + std::to_string(++servers_started)) {
-        run("new-session -d -s t -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
-            quote(command));
-    }
-    ~Tmux() { run("kill-server"); }
-
-    void keys(const std::string& names) {
-        run("send-keys -t t " + names);
-        // Each key is read apart, as a user types them.
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    }
-    void hex_keys(const std::string& bytes) {
-        run("send-keys -t t -H " + bytes);
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    }
-    void resize(int columns, int rows) {
-        run("resize-window -t t -x " + std::to_string(columns) + " -y " + std::to_string(rows));
-    }
-    std::vector<std::string> screen(bool colours = false) {
-        std::vector<std::string> lines;
-        std::istringstream in(output_of(tmux() + " capture-pane -p " + (colours ? "-e " : "") + "-t t"));
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
-    bool shows(const std::string& text) {
-        for (const std::string& line : screen())
-            if (line.find(text) != std::string::npos) return true;
-        return false;
-    }
-    // Waits until some row holds text; false when it never comes.
-    bool wait_for(const std::string& text) {
-        for (int i = 0; i < 100; ++i) {
-            if (shows(text)) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        for (const std::string& line : screen()) std::fprintf(stderr, "| %s\n", line.c_str());
-        return false;
-    }
-
-private:
-    // Each server has a name of its own: one that is shutting down may still
-    // hold the last one's socket.
-    static inline int servers_started = 0;
-    std::string tmux() const { return "tmux -L " + server_ + " -f /dev/null"; }
-    void run(const std::string& args) { (void)std::system((tmux() + " " + args + " >/dev/null 2>&1").c_str()); }
-    std::string server_;
-};
-
-std::string trimmed(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
-// The grid row of bytes 16*n to 16*n+15 as the terminal shows it.
-const char* const grid_rows[16] = {
-    " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼", "►◄↕‼¶§▬↨↑↓→←∟↔▲▼", " !\"#$%&'()*+,-./", "0123456789:;<=>?",
-    "@ABCDEFGHIJKLMNO", "PQRSTUVWXYZ[\\]^_", "`abcdefghijklmno", "pqrstuvwxyz{|}~⌂",
-    "ÇüéâäàåçêëèïîìÄÅ", "ÉæÆôöòûùÿÖÜ¢£¥₧ƒ", "áíóúñÑªº¿⌐¬½¼¡«»", "░▒▓│┤╡╢╖╕╣║╗╝╜╛┐",
-    "└┴┬├─┼╞╟╚╔╩╦╠═╬╧", "╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀", "αßΓπΣσµτΦΘΩδ∞φε∩", "≡±≥≤⌠⌡÷≈°∙·√ⁿ²■",
-};
-
-struct SizeCase {
-    int columns, rows;
-    const char* size_text;  // the console's size as console_echo_os2 reports it
-    int grid_rows_shown;
-};
 
 class Os2ConsoleEcho : public ::testing::TestWithParam<SizeCase> {
 protected:
     void SetUp() override {
-        if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+        if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
         dir_ = make_scratch_dir();
     }
     // A shell that records the terminal settings around the program.
     std::string script(const std::string& program_args) {
         std::string echo = std::string(ZJ_BIN_DIR) + "/console_echo_os2";
-        return "cd " + quote(dir_) + " && export LANG=C.UTF-8 && stty -a > before && echo MARK-BEFORE && " +
-               "sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' " + quote(echo) + " " + program_args +
+        return "cd " + shell_quoted(dir_) + " && export LANG=C.UTF-8 && stty -a > before && echo MARK-BEFORE && " +
+               "sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' " + shell_quoted(echo) + " " + program_args +
                "; echo EXIT=$?; stty -a > after; sleep 60";
     }
-    void end(Tmux& tmux) {
+    void end(TmuxSession& tmux) {
         tmux.keys("Escape");
         tmux.keys("Escape");
         ASSERT_TRUE(tmux.wait_for("EXIT=0"));
@@ -128,7 +42,7 @@ protected:
 
 TEST_P(Os2ConsoleEcho, ShowsEveryGlyphAndKeyCodeAndRestoresTheTerminal) {
     const SizeCase& c = GetParam();
-    Tmux tmux(c.columns, c.rows, script("0 0"));
+    TmuxSession tmux("console_os2", c.columns, c.rows, script("0 0"));
     ASSERT_TRUE(tmux.wait_for(c.size_text)) << "console_echo_os2 did not start";
     std::vector<std::string> screen = tmux.screen();
     ASSERT_GE(screen.size(), static_cast<std::size_t>(c.rows));
@@ -157,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, Os2ConsoleEcho,
                          });
 
 TEST_F(Os2ConsoleEcho, CtrlCIsAKeyAndCtrlBackslashABreak) {
-    Tmux tmux(80, 25, script("0 0"));
+    TmuxSession tmux("console_os2", 80, 25, script("0 0"));
     ASSERT_TRUE(tmux.wait_for("80x25"));
     tmux.keys("C-c");
     ASSERT_TRUE(tmux.wait_for("0003"));
@@ -173,7 +87,7 @@ TEST_F(Os2ConsoleEcho, CtrlCIsAKeyAndCtrlBackslashABreak) {
 }
 
 TEST_F(Os2ConsoleEcho, ARequestedSizeIsSetAndAResizeRepaints) {
-    Tmux tmux(80, 25, script("80 50"));
+    TmuxSession tmux("console_os2", 80, 25, script("80 50"));
     ASSERT_TRUE(tmux.wait_for("80x50"));
     tmux.resize(60, 20);
     tmux.keys("b");
@@ -189,7 +103,7 @@ TEST_F(Os2ConsoleEcho, ARequestedSizeIsSetAndAResizeRepaints) {
 }
 
 TEST_F(Os2ConsoleEcho, ASizeTheScreenCannotTakeFailsAndLeavesTheTerminalAsItWas) {
-    Tmux tmux(80, 25, script("300 25 2>err"));
+    TmuxSession tmux("console_os2", 80, 25, script("300 25 2>err"));
     ASSERT_TRUE(tmux.wait_for("EXIT=1"));
     EXPECT_EQ(read_file(dir_ + "/err"), "console_echo: cannot open the console\n");
     EXPECT_TRUE(tmux.shows("MARK-BEFORE"));
@@ -197,9 +111,9 @@ TEST_F(Os2ConsoleEcho, ASizeTheScreenCannotTakeFailsAndLeavesTheTerminalAsItWas)
 }
 
 TEST_F(Os2ConsoleEcho, AttributesBecomePcColours) {
-    Tmux tmux(80, 25, script("0 0"));
+    TmuxSession tmux("console_os2", 80, 25, script("0 0"));
     ASSERT_TRUE(tmux.wait_for("80x25"));
-    std::vector<std::string> rows = tmux.screen(true);
+    std::vector<std::string> rows = tmux.coloured_screen();
     ASSERT_GE(rows.size(), 11u);
     // Byte 41h in attribute 41h: blue on red.
     EXPECT_NE(rows[6].find("\x1b[41m@"), std::string::npos) << rows[6];
@@ -211,7 +125,7 @@ TEST_F(Os2ConsoleEcho, ASignalThatEndsTheProgramGivesTheTerminalBack) {
     // SIGINT too: the console does not trap it, since Ctrl-C is a key.
     const std::pair<const char*, const char*> cases[] = {{"TERM", "EXIT=143"}, {"INT", "EXIT=130"}};
     for (auto [signal, status] : cases) {
-        Tmux tmux(80, 25, script("0 0"));
+        TmuxSession tmux("console_os2", 80, 25, script("0 0"));
         ASSERT_TRUE(tmux.wait_for("80x25"));
         std::string pid = read_file(dir_ + "/pid");
         ASSERT_FALSE(pid.empty());
@@ -225,11 +139,11 @@ TEST_F(Os2ConsoleEcho, ASignalThatEndsTheProgramGivesTheTerminalBack) {
 TEST_F(Os2ConsoleEcho, SuspendGivesTheTerminalBackAndResumeTakesItAgain) {
     if (std::system("command -v bash >/dev/null 2>&1") != 0) GTEST_SKIP() << "bash is not installed";
     // Job control needs an interactive shell.
-    Tmux tmux(80, 25, "bash --norc --noprofile -i");
+    TmuxSession tmux("console_os2", 80, 25, "bash --norc --noprofile -i");
     std::string echo = std::string(ZJ_BIN_DIR) + "/console_echo_os2";
-    std::string line = "cd " + quote(dir_) + "; export LANG=C.UTF-8; echo MARK-BEFORE; sh -c 'echo $$ > pid; exec " +
-                       quote(echo) + "'";
-    tmux.keys(quote(line) + " Enter");
+    std::string line = "cd " + shell_quoted(dir_) + "; export LANG=C.UTF-8; echo MARK-BEFORE; sh -c 'echo $$ > pid; exec " +
+                       shell_quoted(echo) + "'";
+    tmux.keys(shell_quoted(line) + " Enter");
     ASSERT_TRUE(tmux.wait_for("80x25"));
     tmux.keys("p");
     ASSERT_TRUE(tmux.wait_for("0070"));
@@ -250,9 +164,9 @@ TEST_F(Os2ConsoleEcho, SuspendGivesTheTerminalBackAndResumeTakesItAgain) {
 TEST_F(Os2ConsoleEcho, TheOs2ProgramRunsItsBrowserOnThisConsole) {
     write_file(dir_ + "/data.bin", std::string(64, 'z'));
     std::string program = std::string(ZJ_BIN_DIR) + "/ZJ_OS2";
-    Tmux tmux(80, 25,
-              "cd " + quote(dir_) + " && export LANG=C.UTF-8 && stty -a > before && echo MARK-BEFORE && " +
-                  quote(program) + " data.bin; echo EXIT=$?; stty -a > after; sleep 60");
+    TmuxSession tmux("console_os2", 80, 25,
+              "cd " + shell_quoted(dir_) + " && export LANG=C.UTF-8 && stty -a > before && echo MARK-BEFORE && " +
+                  shell_quoted(program) + " data.bin; echo EXIT=$?; stty -a > after; sleep 60");
     ASSERT_TRUE(tmux.wait_for("(32 bit OS/2)"));
     tmux.keys("q");
     ASSERT_TRUE(tmux.wait_for("exit:"));

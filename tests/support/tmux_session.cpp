@@ -63,6 +63,34 @@ void TmuxSession::type(const std::string& text)
     pause_after_keys();
 }
 
+void TmuxSession::hex_keys(const std::string& bytes)
+{
+    run("send-keys -t t -H " + bytes);
+    pause_after_keys();
+}
+
+void TmuxSession::resize(int columns, int rows)
+{
+    run("resize-window -t t -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+}
+
+std::vector<std::string> TmuxSession::coloured_screen()
+{
+    std::vector<std::string> lines;
+    std::istringstream in(output_of(tmux() + " capture-pane -e -p -t t"));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+bool TmuxSession::shows(const std::string& text)
+{
+    for (const std::string& line : screen())
+        if (line.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
 std::vector<std::string> TmuxSession::screen()
 {
     std::vector<std::string> lines;

@@ -22,9 +22,15 @@ public:
     void keys(const std::string& names);
     // Text typed literally.
     void type(const std::string& text);
+    // Raw bytes as hex pairs ("1c"), for keys tmux has no name for.
+    void hex_keys(const std::string& bytes);
+    void resize(int columns, int rows);
     // The rows without trailing blanks.
     std::vector<std::string> screen();
     std::string row(int r);
+    // The rows with their colours as escape sequences.
+    std::vector<std::string> coloured_screen();
+    bool shows(const std::string& text);
     // Waits until row r (any row when -1) holds text; false, with the screen
     // written to standard error, when it never comes.
     bool wait_for(const std::string& text, int r = -1);
