@@ -3,10 +3,20 @@
 #include <sstream>
 
 #include "browser/browser_settings.h"
+#include "browser/commands.h"
 #include "browser/message_line.h"
+#include "browser/panel_data_elems.h"
+#include "browser/panel_data_lelems.h"
+#include "browser/panel_data_lines.h"
+#include "browser/panel_data_map.h"
+#include "browser/panel_data_members.h"
+#include "browser/panel_manager.h"
 #include "browser/prefix_columns.h"
+#include "foundation/console.h"
 #include "language/definition_store.h"
+#include "language/expression_text.h"
 #include "language/field_format.h"
+#include "sources/dis_ext.h"
 
 namespace {
 
@@ -17,8 +27,8 @@ Number field_length(const Field& f) { return f.count * f.element_size; }
 
 bool is_number_type(int type) { return type < number_type_count; }
 
-// Code panels need a loaded disassembler extension, which no build loads yet.
-bool disassembler_loaded() { return false; }
+// Code panels need a loaded disassembler extension.
+bool disassembler_loaded() { return dis_ext != nullptr; }
 
 }  // namespace
 
@@ -130,26 +140,199 @@ int shown(FieldKeyResult r)
 
 }  // namespace
 
+namespace {
+
+// Longest answer of the field lines' prompts.
+constexpr int field_answer_max = 100;
+// Widest display width a field may be given.
+constexpr Number field_width_limit = 500;
+
+bool is_blank(const char* text)
+{
+    for (; *text; ++text)
+        if (*text != ' ' && *text != '\t')
+            return false;
+    return true;
+}
+
+// The answer without its leading and trailing blanks.
+std::string trimmed(const char* text)
+{
+    std::string s(text);
+    const auto first = s.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+// 1 with the answer in buffer; on Esc shows "aborted" and gives 0.
+int ask(const char* prompt, char* buffer)
+{
+    if (prompt_line(prompt, buffer, field_answer_max))
+        return 1;
+    show_message("aborted");
+    return 0;
+}
+
+bool is_enter(std::int32_t key) { return key == 13 || key == 10; }
+
+}  // namespace
+
 int LineDatumFl::handle_key(std::int32_t key)
 {
     if (Line::handle_key(key))
         return 1;
-    // The keys that prompt (w V = P), open panels (Enter t * c M) or act on
-    // the bytes (E Z DEL Insert) join here with the prompts, the session
-    // stacks and the byte-range commands.
+    if (is_enter(key) && field->count != 1) {
+        the_panel_manager.push(new PanelDataElems(field, address));
+        return 1;
+    }
     if (shown(field_state_key(*field, key)))
+        return 1;
+    if (common_key(key))
         return 1;
     const int type = field->type;
     if (is_number_type(type) || type == FT_EXPR)
-        return shown(number_display_key(*field, key));
-    if (type == FT_BUF)
-        return shown(buffer_display_key(*field, key));
+        return number_key(key);
+    if (type == FT_BUF) {
+        if (shown(buffer_display_key(*field, key)))
+            return 1;
+        // Writing a buffer's bytes joins here with the byte-range commands.
+        return 0;
+    }
+    if (type == FT_DEF && is_enter(key)) {
+        the_panel_manager.push(new PanelDataMembers(field->nested_def, address));
+        return 1;
+    }
+    return 0;
+}
+
+int LineDatumFl::common_key(std::int32_t key)
+{
+    char answer[field_answer_max + 1];
+    switch (key) {
+    case 't':
+        the_panel_manager.push(new PanelDataLines(address, field_length(*field)));
+        return 1;
+    case 'w': {
+        if (!ask("width: ", answer))
+            return 1;
+        Number width = 0;
+        if (!is_blank(answer) && !evaluate_text(answer, 1, &width, nullptr, nullptr, 0))
+            return 1;
+        field->width = static_cast<std::uint16_t>(width > field_width_limit ? field_width_limit : width);
+        return 1;
+    }
+    case 'V': {
+        if (!ask("validity check (or blank): ", answer))
+            return 1;
+        const std::string text = trimmed(answer);
+        field->validity_text = String(text.c_str());
+        if (!text.empty()) {
+            // Defining a check does not switch it on: 'v' does.
+            show_message("validity check defined");
+        } else {
+            field->attributes &= ~ATTR_VALID;
+            show_message("validity check removed");
+        }
+        return 1;
+    }
+    }
+    // E, Z, DEL, Delete and Insert join here with the byte-range commands.
+    return 0;
+}
+
+int LineDatumFl::number_key(std::int32_t key)
+{
+    if (shown(number_display_key(*field, key)))
+        return 1;
+    const bool single = field->count == 1;
+    char answer[field_answer_max + 1];
+    Number value = 0;
+    if (key == '=' && single) {
+        if (field->type == FT_EXPR) {
+            show_message("can't change expression");
+            return 1;
+        }
+        if (!ask("new value: ", answer))
+            return 1;
+        Number old_value = 0;
+        if (!field->fetch(&old_value, address)) {
+            show_message("can't fetch old value");
+            return 1;
+        }
+        if (!evaluate_text(answer, 1, &value, &old_value, nullptr, 0))
+            return 1;
+        show_message(field->store(address, value) ? "applied changes" : "can't apply changes");
+        return 1;
+    }
+    if (is_enter(key) && (field->attributes & ATTR_PTR)) {
+        if (!field->fetch(&value, address)) {
+            show_message("can't fetch value");
+            return 1;
+        }
+        Defn* target = find_defn(field->pointer_target_name);
+        if (!target) {
+            show_message("can't find datatype definition");
+            return 1;
+        }
+        if (value == 0 && !(field->attributes & ATTR_NULL)) {
+            show_message("can't follow null pointer");
+            return 1;
+        }
+        the_panel_manager.push(
+            new PanelDataMembers(target, field->pointer_target(target, value, address)));
+        return 1;
+    }
+    if (key == '*' && single) {
+        if (!field->fetch(&value, address))
+            show_message("can't fetch value");
+        else
+            def_at_pointer_command(value);
+        return 1;
+    }
+    // 'c' joins here with the code panel of a loaded disassembler.
+    if (key == 'M' && single && (field->attributes & ATTR_DISPLAY_MASK) == ATTR_MAP) {
+        the_panel_manager.push(new PanelDataMap(field, address, field->map));
+        return 1;
+    }
+    if (key == 'P') {
+        if (!ask("def (or blank): ", answer))
+            return 1;
+        const std::string name = trimmed(answer);
+        if (name.empty()) {
+            field->attributes &= ~ATTR_PTR;
+            show_message("numeric field modified not to point to def");
+            return 1;
+        }
+        if (!find_defn(String(name.c_str()))) {
+            show_message("unknown def");
+            return 1;
+        }
+        field->pointer_target_name = String(name.c_str());
+        field->attributes |= ATTR_PTR;
+        show_message("numeric field modified to point to def");
+        return 1;
+    }
     return 0;
 }
 
 int LineDatumFlMember::handle_key(std::int32_t key)
 {
-    return LineDatumFl::handle_key(key);
+    if (LineDatumFl::handle_key(key))
+        return 1;
+    if (key != 0x2600)  // Alt-L
+        return 0;
+    const bool numeric = is_number_type(field->type) || field->type == FT_EXPR;
+    if (!numeric || !(field->attributes & ATTR_PTR) || !field->owner ||
+        find_defn(field->pointer_target_name) != field->owner)
+        return 0;
+    // Following a long list takes a while: the message stays up meanwhile.
+    show_message("building list ...");
+    console_goto(console_columns - 1, console_rows - 1);
+    console_flush();
+    the_panel_manager.push(new PanelDataLelems(field, address - field->offset, 1));
+    show_message("");
+    return 1;
 }
 
 FieldKeyResult field_state_key(Field& f, std::int32_t key)

@@ -30,6 +30,12 @@ public:
 
 protected:
     LineDatumFl(const LineDatumFl&) = default;
+
+private:
+    // The prompting and panel-opening keys of every field type (t w V), and
+    // those of numbers and expressions; 1 when taken.
+    int common_key(std::int32_t key);
+    int number_key(std::int32_t key);
 };
 
 class LineDatumFlMember : public LineDatumFl {
