@@ -6,6 +6,7 @@
 #include <string>
 
 #include "browser/message_line.h"
+#include "browser/panel_data_code.h"
 #include "browser/panel_data_elems.h"
 #include "browser/panel_data_members.h"
 #include "browser/panel_manager.h"
@@ -244,9 +245,8 @@ int code_at_address_command(Number* dot)
     Number address = 0;
     if (!evaluate_text(answer, 1, &address, dot, nullptr, 0))
         return 0;
-    // The code panel comes with the disassembler's panels.
-    show_message("keystroke not valid at this time");
-    return 0;
+    the_panel_manager.push(new PanelDataCode(0, address));
+    return 1;
 }
 
 int set_slide_matcher_command(int index)
