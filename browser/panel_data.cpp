@@ -78,8 +78,15 @@ int PanelData::handle_key(std::int32_t key)
         step(key == ',' ? value : value - address);
         return 1;
     }
+    case '[':
+    case ']':
+        slide(key == ']');
+        return 1;
+    case '{':
+    case '}':
+        repeat_slide(key == '}');
+        return 1;
     }
-    // The slide keys ([ ] { }) join here with the slide.
     return 0;
 }
 

@@ -38,6 +38,18 @@ public:
     // when the key is none of them.
     const char* step_for_key(std::int32_t key);
 
+    // The power address slide (direction: 0 backwards, 1 forwards): slide
+    // asks for a set-up and runs it; repeat_slide runs the last set-up.
+    void slide(int direction);
+    void repeat_slide(int direction);
+    // 1 when the slide may run; any failure forgets the previous set-up.
+    int setup_slide(int direction);
+    // Steps until the lines match, the bound is passed or a break comes;
+    // ends with one message.
+    void run_slide(int direction);
+    // 1 when the lines, rendered afresh, satisfy the set matchers.
+    int slide_matches() const;
+
     // Adopts a Field that lines of this panel will point to.
     Field* keep_field(Field* field);
 
