@@ -5,6 +5,7 @@
 #include "browser/browser_settings.h"
 #include "browser/commands.h"
 #include "browser/message_line.h"
+#include "browser/panel_data_code.h"
 #include "browser/panel_data_elems.h"
 #include "browser/panel_data_lelems.h"
 #include "browser/panel_data_lines.h"
@@ -290,7 +291,14 @@ int LineDatumFl::number_key(std::int32_t key)
             def_at_pointer_command(value);
         return 1;
     }
-    // 'c' joins here with the code panel of a loaded disassembler.
+    if (key == 'c' && single && (field->attributes & ATTR_CODE) && disassembler_loaded()) {
+        // A glue field's value leads to the code through a second fetch.
+        if (!field->fetch_glued(&value, address))
+            show_message("can't fetch value");
+        else
+            the_panel_manager.push(new PanelDataCode(0, value));
+        return 1;
+    }
     if (key == 'M' && single && (field->attributes & ATTR_DISPLAY_MASK) == ATTR_MAP) {
         the_panel_manager.push(new PanelDataMap(field, address, field->map));
         return 1;
