@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "browser/browser_settings.h"
+#include "browser/byte_range_commands.h"
 #include "browser/colour_schemes.h"
 #include "browser/command_line.h"
 #include "browser/global_keys.h"
@@ -113,6 +114,7 @@ int run_interactive(std::int32_t width, std::int32_t height, bool restricted, co
     for (int s = 0; s < session_count; ++s)
         the_panel_manager.set_bottom(make_initial_panel(defs[s], fields[s], addresses[s], detail_increment), s);
     the_panel_manager.run();
+    free_memory_clipboard();
     console_close();
     return 1;
 }

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "browser/browser_settings.h"
+#include "browser/byte_range_commands.h"
 #include "browser/commands.h"
 #include "browser/message_line.h"
 #include "browser/panel_data_code.h"
@@ -197,7 +198,10 @@ int LineDatumFl::handle_key(std::int32_t key)
     if (type == FT_BUF) {
         if (shown(buffer_display_key(*field, key)))
             return 1;
-        // Writing a buffer's bytes joins here with the byte-range commands.
+        if (key == '=' && field->count == 1) {
+            write_bytes_command(address, field->element_size, (field->attributes & ATTR_ZTERM) != 0);
+            return 1;
+        }
         return 0;
     }
     if (type == FT_DEF && is_enter(key)) {
@@ -238,8 +242,7 @@ int LineDatumFl::common_key(std::int32_t key)
         return 1;
     }
     }
-    // E, Z, DEL, Delete and Insert join here with the byte-range commands.
-    return 0;
+    return byte_range_key(key, address, field_length(*field));
 }
 
 int LineDatumFl::number_key(std::int32_t key)

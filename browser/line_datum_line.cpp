@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "browser/byte_range_commands.h"
 #include "browser/prefix_columns.h"
 #include "foundation/console.h"
 #include "sources/mem_section.h"
@@ -37,4 +38,16 @@ String LineDatumLine::text() const
     if (!wide_numbers && out.size() > narrow_text_limit)
         out.resize(narrow_text_limit);
     return String(out.c_str());
+}
+
+int LineDatumLine::handle_key(std::int32_t key)
+{
+    const Number address = base + offset;
+    if (key == '=') {
+        write_bytes_command(address, length, 0);
+        return 1;
+    }
+    if (byte_range_key(key, address, length))
+        return 1;
+    return Line::handle_key(key);
 }

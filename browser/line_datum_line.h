@@ -13,8 +13,8 @@ public:
     LineDatumLine* clone() const override { return new LineDatumLine(*this); }
     String text() const override;
     String key_help() const override { return String(", ="); }
-    // =, E, Z, DEL and Insert act on the line's bytes and join here with
-    // the byte-range commands.
+    // =, E, Z, DEL and Insert act on the line's bytes.
+    int handle_key(std::int32_t key) override;
     // The base moves, so every line of a panel moves while offsets stay.
     void relocate(Number delta) override { base += delta; }
 

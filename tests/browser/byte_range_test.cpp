@@ -1,0 +1,328 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "browser/byte_range_commands.h"
+#include "browser/line_datum_fl.h"
+#include "browser/line_datum_line.h"
+#include "browser_fixture.h"
+#include "foundation/console.h"
+#include "tests/support/memory_console.h"
+#include "tests/support/run_program.h"
+
+// From browser/global_keys.h, whose program_path clashes with the test
+// support's function of that name.
+extern std::int32_t restricted_mode;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// Commands answer their prompts from the queued keys; an empty queue is Esc.
+class ByteRange : public BrowserTest {
+protected:
+    void SetUp() override
+    {
+        BrowserTest::SetUp();
+        memory_console::reset(100, 25);
+        ASSERT_EQ(console_open(0, 100, 25), 1);
+        free_memory_clipboard();
+        restricted_mode = 0;
+        dir = make_scratch_dir();
+    }
+    void TearDown() override
+    {
+        console_close();
+        free_memory_clipboard();
+        std::filesystem::remove_all(dir);
+        BrowserTest::TearDown();
+    }
+    static void answer(const std::string& text)
+    {
+        memory_console::push_text(text.c_str());
+        memory_console::push_key(key::enter);
+    }
+    std::string message() { return memory_console::row_trimmed(2); }
+
+    std::string dir;
+};
+
+TEST_F(ByteRange, RangesAboveTheLimitAreRefused)
+{
+    // The answer is taken only by the prompt of a range that passes (copy
+    // prompts after the check, the external edit before it).
+    struct Case {
+        int (*command)(Number, Number);
+        std::string answer;
+        const char* refusal;
+    } cases[] = {
+        {copy_bytes_command, dir + "/out", "too much data to copy"},
+        {zero_bytes_command, "", "too much data to zero"},
+        {external_edit_command, "true", "too much data to externally edit"},
+    };
+    for (const Case& c : cases) {
+        answer(c.answer);
+        c.command(0x1000, byte_range_limit + 1);
+        EXPECT_EQ(message(), c.refusal);
+        if constexpr (number_bits > 32) {
+            answer(c.answer);
+            c.command(0x1000, Number(1) << 32);
+            EXPECT_EQ(message(), c.refusal);
+        }
+        // A limit-sized range over no memory is taken and finds no bytes.
+        memory_console::reset(100, 25);
+        ASSERT_EQ(console_open(0, 100, 25), 1);
+        answer(c.answer);
+        c.command(0x1000, byte_range_limit);
+        EXPECT_EQ(message().find("too much"), std::string::npos) << c.refusal << ": " << message();
+    }
+}
+
+TEST_F(ByteRange, CopyStopsAtTheFirstUnreadableByte)
+{
+    add_bytes(0x10, {'a', 'b'});
+    const std::string path = dir + "/out";
+    answer(path);
+    copy_bytes_command(0x10, 4);
+    EXPECT_EQ(message(), "copied 0x00000010 length 0x00000002 to " + path);
+    EXPECT_EQ(read_file(path), "ab");
+}
+
+TEST_F(ByteRange, CopyFailuresAndEscLeaveTheClipboardAlone)
+{
+    add_bytes(0x10, {'a', 'b'});
+    copy_bytes_command(0x10, 2);  // Esc
+    EXPECT_EQ(message(), "aborted");
+    answer(dir + "/no/such/dir/file");
+    copy_bytes_command(0x10, 2);
+    EXPECT_EQ(message(), "can't create file");
+    EXPECT_FALSE(memory_clipboard.held);
+}
+
+TEST_F(ByteRange, ClipboardPastesTheShorterOfItselfAndTheRange)
+{
+    BytesSection* s = add_bytes(0x10, {'a', 'b', 'c', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    answer("");
+    copy_bytes_command(0x10, 3);
+    EXPECT_EQ(message(), "copied 0x00000010 length 0x00000003 to memory clipboard");
+    answer(" ");
+    paste_bytes_command(0x14, 5);
+    EXPECT_EQ(message(), "pasted 0x00000014 length 0x00000003 from memory clipboard");
+    answer("");
+    paste_bytes_command(0x18, 2);
+    EXPECT_EQ(message(), "pasted 0x00000018 length 0x00000002 from memory clipboard");
+    EXPECT_EQ(s->bytes, (Bytes{'a', 'b', 'c', 0, 'a', 'b', 'c', 0, 'a', 'b', 0, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(ByteRange, PasteWithABlankNameNeedsACopyFirst)
+{
+    add_bytes(0x10, {1, 2});
+    answer("");
+    paste_bytes_command(0x10, 2);
+    EXPECT_EQ(message(), "no memory clipboard");
+}
+
+TEST_F(ByteRange, PasteFromAFileWritesTheShorterOfTheFileAndTheRange)
+{
+    struct Case {
+        std::string contents;
+        Number length;
+        Bytes expected;
+        const char* count;
+    } cases[] = {
+        {"0123456789", 4, {'0', '1', '2', '3', '.', '.'}, "0x00000004"},
+        {"xy", 4, {'x', 'y', '.', '.', '.', '.'}, "0x00000002"},
+        {"", 4, {'.', '.', '.', '.', '.', '.'}, "0x00000000"},
+    };
+    const std::string path = dir + "/in";
+    for (const Case& c : cases) {
+        mem_section_list->clear();
+        BytesSection* s = add_bytes(0x10, Bytes(6, '.'));
+        write_file(path, c.contents);
+        answer(path);
+        paste_bytes_command(0x10, c.length);
+        EXPECT_EQ(message(), std::string("pasted 0x00000010 length ") + c.count + " from " + path);
+        EXPECT_EQ(s->bytes, c.expected) << c.contents;
+    }
+}
+
+TEST_F(ByteRange, PasteStopsAtTheFirstUnwritableByteAndReportsWhatWasWritten)
+{
+    BytesSection* s = add_bytes(0x10, {'.', '.'});
+    const std::string path = dir + "/in";
+    write_file(path, "abcd");
+    answer(path);
+    paste_bytes_command(0x10, 4);
+    EXPECT_EQ(message(), "pasted 0x00000010 length 0x00000002 from " + path);
+    EXPECT_EQ(s->bytes, (Bytes{'a', 'b'}));
+    answer(dir + "/missing");
+    paste_bytes_command(0x10, 2);
+    EXPECT_EQ(message(), "can't open file");
+    answer(dir);  // a directory opens but cannot be read
+    paste_bytes_command(0x10, 2);
+    EXPECT_EQ(message(), "can't read file");
+}
+
+TEST_F(ByteRange, ZeroGoesOnPastFailuresAndCountsWhatItZeroed)
+{
+    BytesSection* s = add_bytes(0x10, {1, 2});
+    zero_bytes_command(0x10, 4);
+    EXPECT_EQ(message(), "zero of 0x00000010 length 0x00000004, 0x00000002 bytes zeroed");
+    EXPECT_EQ(s->bytes, (Bytes{0, 0}));
+    // Unwritable bytes before the section do not stop it either.
+    s->bytes = {1, 2};
+    zero_bytes_command(0xF, 2);
+    EXPECT_EQ(message(), "zero of 0x0000000f length 0x00000002, 0x00000001 bytes zeroed");
+    EXPECT_EQ(s->bytes, (Bytes{0, 2}));
+}
+
+TEST_F(ByteRange, WriteBytesCutsToTheRoomDroppingTheTerminatorFirst)
+{
+    struct Case {
+        const char* text;
+        Number most;
+        int zero_terminate;
+        Bytes expected;
+    } cases[] = {
+        {"\"abc\"", 8, 1, {'a', 'b', 'c', 0, '.', '.', '.', '.'}},
+        {"\"abc\"", 3, 1, {'a', 'b', 'c', '.', '.', '.', '.', '.'}},
+        {"\"abc\"", 8, 0, {'a', 'b', 'c', '.', '.', '.', '.', '.'}},
+        {"\"abc\" concat @0102", 2, 0, {'a', 'b', '.', '.', '.', '.', '.', '.'}},
+        {"@", 8, 1, {0, '.', '.', '.', '.', '.', '.', '.'}},
+    };
+    for (const Case& c : cases) {
+        mem_section_list->clear();
+        BytesSection* s = add_bytes(0x10, Bytes(8, '.'));
+        answer(c.text);
+        write_bytes_command(0x10, c.most, c.zero_terminate);
+        EXPECT_EQ(message(), "applied changes") << c.text;
+        EXPECT_EQ(s->bytes, c.expected) << c.text << " most " << c.most;
+    }
+}
+
+TEST_F(ByteRange, WriteBytesFailures)
+{
+    BytesSection* s = add_bytes(0x10, {'.', '.'});
+    answer("\"abc\"");
+    write_bytes_command(0x10, 8, 0);
+    EXPECT_EQ(message(), "can't apply changes");
+    EXPECT_EQ(s->bytes, (Bytes{'a', 'b'})) << "bytes before the failure stay written";
+    s->bytes = {'.', '.'};
+    answer("5");
+    write_bytes_command(0x10, 2, 0);
+    EXPECT_NE(message().find("Expected string or hexstring"), std::string::npos) << message();
+    write_bytes_command(0x10, 2, 0);  // Esc
+    EXPECT_EQ(message(), "aborted");
+    EXPECT_EQ(s->bytes, (Bytes{'.', '.'}));
+}
+
+// The outside program gets the temporary file's name after the command.
+TEST_F(ByteRange, ExternalEditWritesBackWhatTheProgramLeft)
+{
+    struct Case {
+        std::string command;
+        Bytes expected;
+        const char* message;
+    } cases[] = {
+        {"sed -i s/b/X/", {'a', 'X', 'c', '.'}, "edited 0x00000010 length 0x00000003"},
+        {"truncate -s 1", {'a', 'b', 'c', '.'}, "edited 0x00000010 length 0x00000001"},
+        {"sh -c 'printf 12345 > \"$0\"'", {'1', '2', '3', '.'}, "edited 0x00000010 length 0x00000003"},
+        {"rm", {'a', 'b', 'c', '.'}, "can't reopen temporary file"},
+        {"false", {'a', 'b', 'c', '.'}, "error executing command"},
+    };
+    const std::string temp_dir = dir + "/tmp";
+    std::filesystem::create_directory(temp_dir);
+    const char* old_tmpdir = std::getenv("TMPDIR");
+    const std::string saved = old_tmpdir ? old_tmpdir : "";
+    setenv("TMPDIR", temp_dir.c_str(), 1);
+    for (const Case& c : cases) {
+        mem_section_list->clear();
+        BytesSection* s = add_bytes(0x10, {'a', 'b', 'c', '.'});
+        answer(c.command);
+        external_edit_command(0x10, 3);
+        EXPECT_EQ(message(), c.message) << c.command;
+        EXPECT_EQ(s->bytes, c.expected) << c.command;
+        EXPECT_TRUE(std::filesystem::is_empty(temp_dir)) << c.command << " left its temporary file";
+        EXPECT_TRUE(memory_console::is_open());
+    }
+    if (old_tmpdir)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+}
+
+TEST_F(ByteRange, ExternalEditIsRefusedInRestrictedModeAndOnEsc)
+{
+    BytesSection* s = add_bytes(0x10, {'a'});
+    restricted_mode = 1;
+    answer("rm");
+    external_edit_command(0x10, 1);
+    EXPECT_EQ(message(), "restricted mode, shelling out disabled");
+    EXPECT_EQ(memory_console::pending_keys(), 3) << "no prompt in restricted mode";
+    restricted_mode = 0;
+    memory_console::reset(100, 25);
+    ASSERT_EQ(console_open(0, 100, 25), 1);
+    external_edit_command(0x10, 1);  // Esc
+    EXPECT_EQ(message(), "aborted");
+    EXPECT_EQ(s->bytes, (Bytes{'a'}));
+}
+
+TEST_F(ByteRange, ProgressIsShownAndFlushedAtOnce)
+{
+    const std::int32_t flushes = memory_console::flushes();
+    progress_start("exported");
+    EXPECT_EQ(message(), "exported 0x00000000 bytes ...");
+    EXPECT_GT(memory_console::flushes(), flushes);
+}
+
+TEST_F(ByteRange, TextLinesActOnTheirOwnBytes)
+{
+    BytesSection* s = add_bytes(0x10, {'a', 'b', 'c', 'd', 'e', 'f'});
+    // The line's bytes are 0x12..0x14: base 0x10, offset 2, length 3.
+    LineDatumLine line(0, 0x10, 2, 3);
+    answer("\"XYZW\"");
+    EXPECT_EQ(line.handle_key('='), 1);
+    EXPECT_EQ(s->bytes, (Bytes{'a', 'b', 'X', 'Y', 'Z', 'f'})) << "no room for the fourth byte";
+    answer("");
+    EXPECT_EQ(line.handle_key(0x7F), 1);
+    EXPECT_EQ(message(), "copied 0x00000012 length 0x00000003 to memory clipboard");
+    EXPECT_EQ(line.handle_key('Z'), 1);
+    EXPECT_EQ(message(), "zero of 0x00000012 length 0x00000003, 0x00000003 bytes zeroed");
+    line.relocate(Number(0) - 2);
+    answer("");
+    EXPECT_EQ(line.handle_key(key::insert), 1);
+    EXPECT_EQ(message(), "pasted 0x00000010 length 0x00000003 from memory clipboard");
+    EXPECT_EQ(s->bytes, (Bytes{'X', 'Y', 'Z', 0, 0, 'f'}));
+    answer("");
+    EXPECT_EQ(line.handle_key(key::del), 1);
+    EXPECT_EQ(message(), "copied 0x00000010 length 0x00000003 to memory clipboard");
+    EXPECT_EQ(line.handle_key('q'), 0);
+}
+
+TEST_F(ByteRange, FieldLinesActOnTheFieldsBytes)
+{
+    define("def rec { n16 \"w\" buf 4 zterm \"b\" buf 2 \"c\" 2 n8 \"d\" }\n");
+    BytesSection* s = add_bytes(0x10, Bytes(10, '.'));
+    LineDatumFl w(0x10, field("rec", "w"));
+    LineDatumFl b(0x12, field("rec", "b"));
+    LineDatumFl c(0x16, field("rec", "c"));
+    LineDatumFl d(0x18, field("rec", "d"));
+    answer("\"ab\"");
+    EXPECT_EQ(b.handle_key('='), 1);
+    answer("\"xyz\"");
+    EXPECT_EQ(c.handle_key('='), 1);
+    EXPECT_EQ(s->bytes, (Bytes{'.', '.', 'a', 'b', 0, '.', 'x', 'y', '.', '.'}));
+    // Every field type takes the range keys on count x element size bytes.
+    EXPECT_EQ(w.handle_key('Z'), 1);
+    EXPECT_EQ(message(), "zero of 0x00000010 length 0x00000002, 0x00000002 bytes zeroed");
+    EXPECT_EQ(d.handle_key('Z'), 1);
+    EXPECT_EQ(message(), "zero of 0x00000018 length 0x00000002, 0x00000002 bytes zeroed");
+    answer("");
+    EXPECT_EQ(b.handle_key(key::del), 1);
+    EXPECT_EQ(message(), "copied 0x00000012 length 0x00000004 to memory clipboard");
+}
+
+}  // namespace
