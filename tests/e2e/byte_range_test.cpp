@@ -1,0 +1,62 @@
+// The byte-range keys on a field of a copy of the sample in a real terminal:
+// copy to a file, paste it back, an outside edit and zeroing, each seen in
+// the field's line and on the message row.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/run_program.h"
+#include "tests/support/tmux_session.h"
+
+namespace {
+
+class ByteRangeKeys : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!tmux_available())
+            GTEST_SKIP() << "tmux is not installed";
+        dir_ = make_scratch_dir();
+        write_file(dir_ + "/sample.bin", read_file(std::string(ZJ_SOURCE_DIR) + "/examples/sample.bin"));
+    }
+    std::string script()
+    {
+        return "cd " + shell_quoted(dir_) + " && export LANG=C.UTF-8 && " + shell_quoted(program_path("zj_dos32")) +
+               " sample.bin@0; echo EXIT=$?; sleep 60";
+    }
+    std::string dir_;
+};
+
+TEST_F(ByteRangeKeys, CopyEditPasteAndZeroAField)
+{
+    TmuxSession tmux("bytes", 80, 25, script());
+    ASSERT_TRUE(tmux.wait_for("members of main at 0x00000000", 0));
+    ASSERT_EQ(tmux.row(3), "magic   : \"ZJSM\"");
+
+    tmux.keys("DC");
+    ASSERT_TRUE(tmux.wait_for("copy to:", 2));
+    tmux.type("magic.bin");
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for_row(2, "copied 0x00000000 length 0x00000004 to magic.bin"));
+    EXPECT_EQ(read_file(dir_ + "/magic.bin"), "ZJSM");
+
+    tmux.keys("E");
+    ASSERT_TRUE(tmux.wait_for("command:", 2));
+    tmux.type("sed -i s/ZJ/ab/");
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for_row(2, "edited 0x00000000 length 0x00000004"));
+    EXPECT_TRUE(tmux.wait_for_row(3, "magic   : \"abSM\""));
+
+    tmux.keys("IC");
+    ASSERT_TRUE(tmux.wait_for("paste from:", 2));
+    tmux.type("magic.bin");
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for_row(2, "pasted 0x00000000 length 0x00000004 from magic.bin"));
+    EXPECT_TRUE(tmux.wait_for_row(3, "magic   : \"ZJSM\""));
+
+    tmux.keys("Z");
+    ASSERT_TRUE(tmux.wait_for_row(2, "zero of 0x00000000 length 0x00000004, 0x00000004 bytes zeroed"));
+    EXPECT_NE(tmux.row(3), "magic   : \"ZJSM\"");
+}
+
+}  // namespace
