@@ -1,0 +1,80 @@
+// The power address slide over the bundled sample in a real terminal: a
+// matcher set with Shift-F1, a slide to its match, and a repeat stopped by
+// Ctrl-Break.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/run_program.h"
+#include "tests/support/tmux_session.h"
+
+namespace {
+
+class Slide : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override
+    {
+        if (!tmux_available())
+            GTEST_SKIP() << "tmux is not installed";
+        dir = make_scratch_dir();
+    }
+    std::string command()
+    {
+        return "cd " + shell_quoted(dir) + " && export LANG=C.UTF-8 && " +
+               shell_quoted(program_path(GetParam())) + " " +
+               shell_quoted(std::string(ZJ_SOURCE_DIR) + "/examples/sample.bin") +
+               "@0; echo EXIT=$?; sleep 60";
+    }
+    std::string dir;
+};
+
+TEST_P(Slide, SlidesToTheMatchAndStopsOnBreak)
+{
+    TmuxSession t("slide", 80, 25, command());
+    ASSERT_TRUE(t.wait_for("members of main at 0x00000000", 0));
+
+    t.keys("S-F1");
+    ASSERT_TRUE(t.wait_for("pattern (or blank)", 2));
+    t.type("hell");
+    t.keys("Enter");
+    ASSERT_TRUE(t.wait_for("pattern set", 2));
+
+    t.keys("]");
+    ASSERT_TRUE(t.wait_for("slide forwards until match: ", 2));
+    t.keys("Enter");
+    ASSERT_TRUE(t.wait_for("refreshing: ", 2));
+    t.keys("Enter");
+    ASSERT_TRUE(t.wait_for("scan forwards until address (~0 is the default):", 2));
+    t.keys("Enter");
+    ASSERT_TRUE(t.wait_for("found a match", 2));
+    ASSERT_TRUE(t.wait_for("members of main at 0x00000010", 0));
+    EXPECT_NE(t.row(3).find("\"hell\""), std::string::npos) << t.row(3);
+
+    // Nothing further matches: the repeat runs on until the break.
+    t.keys("}");
+    ASSERT_TRUE(t.wait_for("power address sliding...", 2));
+    // A break that lands before the slide's first poll is discarded as a
+    // stale one, so it is sent again until one stops the slide.
+    bool interrupted = false;
+    for (int tries = 0; tries < 3 && !interrupted; ++tries) {
+        t.hex_keys("1c");
+        interrupted = t.wait_for("interrupted", 2);
+    }
+    ASSERT_TRUE(interrupted);
+    EXPECT_EQ(t.row(0).find("members of main at 0x00000010"), std::string::npos) << t.row(0);
+
+    // Backwards the bound is where the set-up started, so the match is found
+    // again on the way.
+    t.keys("{");
+    ASSERT_TRUE(t.wait_for("found a match", 2));
+    ASSERT_TRUE(t.wait_for("members of main at 0x00000010", 0));
+
+    t.keys("M-x");
+    ASSERT_TRUE(t.wait_for("exit: yes no", 2));
+    t.keys("Enter");
+    EXPECT_TRUE(t.wait_for("EXIT=0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, Slide, ::testing::Values("zj_dos32", "ZJ_OS2"));
+
+}  // namespace
