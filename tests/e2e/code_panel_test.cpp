@@ -69,6 +69,52 @@ TEST_P(CodePanels, OpenFromTheCommandALineAndAField)
     quit(tmux);
 }
 
+TEST_P(CodePanels, OptionsRedrawTheLinesAndALeanPlugInOffersNoReferences)
+{
+    {
+        TmuxSession tmux("code", 80, 25, script("-C dis_test"));
+        ASSERT_TRUE(tmux.wait_for("members of main at 0x00000000", 0));
+        tmux.keys("C");
+        ASSERT_TRUE(tmux.wait_for("address:", 2));
+        tmux.type("0x1001");
+        tmux.keys("Enter");
+        ASSERT_TRUE(tmux.wait_for("code at 0x00001001", 0));
+        EXPECT_TRUE(tmux.wait_for_row(3, "jmp 0x1005"));
+        EXPECT_EQ(tmux.row(1).substr(tmux.row(1).size() - 3), ", c");
+        tmux.keys("Down");
+        EXPECT_TRUE(tmux.wait_for(", *", 1));
+        tmux.keys("D");
+        ASSERT_TRUE(tmux.wait_for("options:", 2));
+        tmux.type("upper");
+        tmux.keys("Enter");
+        EXPECT_TRUE(tmux.wait_for_row(3, "JMP 0x1005"));
+        EXPECT_EQ(tmux.row(4), "LD 0x1015");
+        tmux.keys("D");
+        ASSERT_TRUE(tmux.wait_for("options:", 2));
+        tmux.type("sideways");
+        tmux.keys("Enter");
+        EXPECT_TRUE(tmux.wait_for("dis_test knows only upper and lower", 2));
+        quit(tmux);
+    }
+    TmuxSession tmux("code", 80, 25, script("-C dis_only32"));
+    ASSERT_TRUE(tmux.wait_for("members of main at 0x00000000", 0));
+    tmux.keys("C");
+    ASSERT_TRUE(tmux.wait_for("address:", 2));
+    tmux.type("0x1001");
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("code at 0x00001001", 0));
+    EXPECT_TRUE(tmux.wait_for_row(3, "jmp 0x1005"));
+    EXPECT_EQ(tmux.row(1).find(", c"), std::string::npos) << tmux.row(1);
+    tmux.keys("c");
+    EXPECT_TRUE(tmux.wait_for("code at 0x00001001", 0));
+    tmux.keys("D");
+    ASSERT_TRUE(tmux.wait_for("options:", 2));
+    tmux.type("upper");
+    tmux.keys("Enter");
+    EXPECT_TRUE(tmux.wait_for("disassembler does not support options", 2));
+    quit(tmux);
+}
+
 TEST_P(CodePanels, NeedADisassembler)
 {
     TmuxSession tmux("code", 80, 25, script(""));
