@@ -52,7 +52,8 @@ TEST_F(Interactive, BrowsesTheSampleAndExitsOnConfirmation)
     tmux.keys("M-3");
     ASSERT_TRUE(tmux.wait_for("switching to session 3", 2));
     EXPECT_TRUE(tmux.wait_for("0/5 3   1", 0));
-    tmux.keys("Z");
+    // A key that neither the field line, the panel nor the global keys take.
+    tmux.keys("J");
     EXPECT_TRUE(tmux.wait_for("keystroke not valid at this time", 2));
     tmux.keys("A");
     EXPECT_TRUE(tmux.wait_for("addresses shown", 2));
