@@ -1,4 +1,5 @@
-// The byte-range keys on a field of a copy of the sample in a real terminal:
+// The byte-range keys on a field of a copy of the sample in a real terminal,
+// in both programs:
 // copy to a file, paste it back, an outside edit and zeroing, each seen in
 // the field's line and on the message row.
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@
 
 namespace {
 
-class ByteRangeKeys : public ::testing::Test {
+class ByteRangeKeys : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override
     {
@@ -21,15 +22,15 @@ protected:
     }
     std::string script()
     {
-        return "cd " + shell_quoted(dir_) + " && export LANG=C.UTF-8 && " + shell_quoted(program_path("zj_dos32")) +
+        return "cd " + shell_quoted(dir_) + " && export LANG=C.UTF-8 && " + shell_quoted(program_path(GetParam())) +
                " sample.bin@0; echo EXIT=$?; sleep 60";
     }
     std::string dir_;
 };
 
-TEST_F(ByteRangeKeys, CopyEditPasteAndZeroAField)
+TEST_P(ByteRangeKeys, CopyEditPasteAndZeroAField)
 {
-    TmuxSession tmux("bytes", 80, 25, script());
+    TmuxSession tmux(std::string("bytes-") + GetParam(), 80, 25, script());
     ASSERT_TRUE(tmux.wait_for("members of main at 0x00000000", 0));
     ASSERT_EQ(tmux.row(3), "magic   : \"ZJSM\"");
 
@@ -58,5 +59,7 @@ TEST_F(ByteRangeKeys, CopyEditPasteAndZeroAField)
     ASSERT_TRUE(tmux.wait_for_row(2, "zero of 0x00000000 length 0x00000004, 0x00000004 bytes zeroed"));
     EXPECT_NE(tmux.row(3), "magic   : \"ZJSM\"");
 }
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, ByteRangeKeys, ::testing::Values("zj_dos32", "ZJ_OS2"));
 
 }  // namespace
