@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "browser/browser_settings.h"
+#include "browser/colour_schemes.h"
 #include "browser/panel_data.h"
 #include "browser/panel_data_members.h"
 #include "browser/power_slide.h"
@@ -295,6 +296,8 @@ TEST_F(PowerSlide, RefreshModeDecidesWhatIsDrawnWhileSliding)
                   std::string::npos)
             << memory_console::row_text(0);
         EXPECT_EQ(memory_console::row_trimmed(3), c.line);
+        // Drawing the lines must not leave the final message in their colour.
+        EXPECT_EQ(memory_console::attribute_at(0, 2), scheme_colour(COLOUR_HEADER));
     }
 }
 
