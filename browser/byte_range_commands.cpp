@@ -22,6 +22,8 @@ void free_memory_clipboard()
     std::vector<unsigned char>().swap(memory_clipboard.bytes);
 }
 
+std::time_t (*progress_clock)() = [] { return std::time(nullptr); };
+
 namespace {
 
 std::time_t progress_second = 0;
@@ -32,7 +34,7 @@ void show_progress(const char* verb, std::uint32_t count)
     std::snprintf(text, sizeof text, "%s 0x%08x bytes ...", verb, static_cast<unsigned>(count));
     show_message(text);
     console_flush();
-    progress_second = std::time(nullptr);
+    progress_second = progress_clock();
 }
 
 // The address as every final message shows it: as many hex digits as the
@@ -132,7 +134,7 @@ void progress_start(const char* verb) { show_progress(verb, 0); }
 
 void progress_update(const char* verb, std::uint32_t count)
 {
-    if (std::time(nullptr) != progress_second)
+    if (progress_clock() != progress_second)
         show_progress(verb, count);
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <vector>
 
 #include "foundation/number.h"
@@ -40,6 +41,9 @@ int zero_bytes_command(Number address, Number length);
 // when the wall-clock second changed since the last one.
 void progress_start(const char* verb);
 void progress_update(const char* verb, std::uint32_t count);
+// The wall clock of the progress messages (C library time); tests set
+// their own.
+extern std::time_t (*progress_clock)();
 
 // E, Z, DEL, Delete and Insert on the range, as every line that shows bytes
 // takes them; 1 when the key was one of them.

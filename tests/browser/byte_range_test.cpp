@@ -278,6 +278,43 @@ TEST_F(ByteRange, ProgressIsShownAndFlushedAtOnce)
     EXPECT_GT(memory_console::flushes(), flushes);
 }
 
+// Bytes whose reading takes a third of a second each on a clock of the
+// test's own, noting what the message row showed at each read.
+class SlowSection : public BytesSection {
+public:
+    explicit SlowSection(std::size_t size) : BytesSection(0, Bytes(size, 'x')) {}
+    int read_byte(unsigned char* out, Number address) override
+    {
+        seen.push_back(memory_console::row_trimmed(2));
+        ++reads;
+        return BytesSection::read_byte(out, address);
+    }
+    static std::time_t clock() { return reads / 3; }
+
+    static inline int reads = 0;
+    std::vector<std::string> seen;
+};
+
+TEST_F(ByteRange, ProgressChangesOnlyWhenTheSecondDoes)
+{
+    auto* s = new SlowSection(8);
+    mem_section_list->append(s);
+    SlowSection::reads = 0;
+    progress_clock = SlowSection::clock;
+    answer("");
+    copy_bytes_command(0, 8);
+    progress_clock = [] { return std::time(nullptr); };
+    // The clock turns after every third read; the update after that read
+    // shows the index of the byte just read.
+    const std::vector<std::string> expected = {
+        "exported 0x00000000 bytes ...", "exported 0x00000000 bytes ...", "exported 0x00000000 bytes ...",
+        "exported 0x00000002 bytes ...", "exported 0x00000002 bytes ...", "exported 0x00000002 bytes ...",
+        "exported 0x00000005 bytes ...", "exported 0x00000005 bytes ...",
+    };
+    EXPECT_EQ(s->seen, expected);
+    EXPECT_EQ(message(), "copied 0x00000000 length 0x00000008 to memory clipboard");
+}
+
 TEST_F(ByteRange, TextLinesActOnTheirOwnBytes)
 {
     BytesSection* s = add_bytes(0x10, {'a', 'b', 'c', 'd', 'e', 'f'});
