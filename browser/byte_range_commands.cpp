@@ -4,6 +4,8 @@
 #include <ctime>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "browser/global_keys.h"
 #include "browser/message_line.h"
 #include "browser/shell_command.h"
@@ -128,6 +130,15 @@ bool write_and_close(std::FILE* file, const std::vector<unsigned char>& bytes)
     return ok;
 }
 
+// A failed copy leaves no short file behind; a device or pipe that the
+// user named is not ours to delete.
+void remove_if_regular(const char* name)
+{
+    struct stat info;
+    if (stat(name, &info) == 0 && S_ISREG(info.st_mode))
+        std::remove(name);
+}
+
 }  // namespace
 
 void progress_start(const char* verb) { show_progress(verb, 0); }
@@ -191,7 +202,7 @@ int copy_bytes_command(Number address, Number length)
             return 0;
         }
         if (!write_and_close(file, bytes)) {
-            std::remove(name);
+            remove_if_regular(name);
             show_message("can't write file");
             return 0;
         }

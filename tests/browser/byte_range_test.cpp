@@ -102,6 +102,19 @@ TEST_F(ByteRange, CopyFailuresAndEscLeaveTheClipboardAlone)
     EXPECT_FALSE(memory_clipboard.held);
 }
 
+TEST_F(ByteRange, AFailedCopyDeletesOnlyARegularFile)
+{
+    add_bytes(0x10, {'a', 'b'});
+    // The device takes the bytes into the buffer and refuses them when the
+    // file is closed; the link to it is the name the user gave.
+    const std::string link = dir + "/full";
+    std::filesystem::create_symlink("/dev/full", link);
+    answer(link);
+    copy_bytes_command(0x10, 2);
+    EXPECT_EQ(message(), "can't write file");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
 TEST_F(ByteRange, ClipboardPastesTheShorterOfItselfAndTheRange)
 {
     BytesSection* s = add_bytes(0x10, {'a', 'b', 'c', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
