@@ -10,11 +10,47 @@
 #include "browser/print_file.h"
 #include "browser/searcher.h"
 #include "foundation/console.h"
+#include "language/expression_text.h"
 
 namespace {
 
 int at_least(int v, int low) { return v < low ? low : v; }
 int at_most(int v, int high) { return v > high ? high : v; }
+
+// Answers of the line-number and count prompts are short expressions.
+constexpr int number_answer_max = 50;
+
+bool is_blank(const char* text)
+{
+    for (; *text; ++text)
+        if (*text != ' ' && *text != '\t')
+            return false;
+    return true;
+}
+
+// Asks for a number; a blank answer gives blank_value. 0 when the prompt was
+// left or the answer did not evaluate (its errors are shown), and then the
+// line rows need no redraw.
+int prompt_number(const char* prompt, std::uint32_t blank_value, std::uint32_t* value)
+{
+    char answer[number_answer_max + 1];
+    if (!prompt_line(prompt, answer, number_answer_max)) {
+        show_message("aborted");
+        skip_line_redraw = 1;
+        return 0;
+    }
+    if (is_blank(answer)) {
+        *value = blank_value;
+        return 1;
+    }
+    Number result = 0;
+    if (!evaluate_text(answer, 1, &result, nullptr, nullptr, 0)) {
+        skip_line_redraw = 1;
+        return 0;
+    }
+    *value = static_cast<std::uint32_t>(result);
+    return 1;
+}
 
 }  // namespace
 
@@ -89,6 +125,15 @@ int Panel::handle_key(std::int32_t key)
     case 0x10:  // Ctrl-P
         skip_line_redraw = 1;
         show_message(print_panel_to_file(*this, true));
+        return 1;
+    case 'p':
+        print_to_named_file();
+        return 1;
+    case 0x2200:  // Alt-G
+        goto_line();
+        return 1;
+    case 0x0C:  // Ctrl-L
+        repeat_key();
         return 1;
     case 0x1700:  // Alt-I
         case_sensitive_searching = !case_sensitive_searching;
@@ -291,3 +336,79 @@ String Panel::counter_text() const
 }
 
 String Panel::full_title() const { return title() + title_suffix; }
+
+void Panel::goto_line()
+{
+    if (count == 0) {
+        skip_line_redraw = 1;
+        return;
+    }
+    // A blank answer means "far down": the last line of most panels.
+    std::uint32_t line = 0;
+    if (!prompt_number("goto line: ", 65536, &line))
+        return;
+    set_current(line >= static_cast<std::uint32_t>(count) ? count - 1 : static_cast<int>(line));
+}
+
+void Panel::repeat_key()
+{
+    if (count == 0) {
+        skip_line_redraw = 1;
+        return;
+    }
+    std::uint32_t remaining = 0;
+    if (!prompt_number("count: ", 0, &remaining))
+        return;
+    const bool unlimited = remaining == 0;
+    show_message("keypress ... ");
+    console_goto(console_columns - 1, console_rows - 1);
+    console_flush();
+    const std::int32_t key = console_read_key();
+    console_goto_row(message_row);
+    console_clear_to_eol();
+    if (key == key::esc) {
+        show_message("aborted");
+        return;
+    }
+    // The key goes to the lines only: the panel's and the global keys would
+    // act on the panel as a whole, once per line. The run walks the links, as
+    // a long panel makes finding each line by its index too slow.
+    Line* line = current_line();
+    for (;;) {
+        if (!unlimited && remaining == 0) {
+            show_message("done lines");
+            break;
+        }
+        --remaining;
+        if (!line->handle_key(key) && !keep_going_on_error) {
+            show_message("not understood");
+            break;
+        }
+        if (current == count - 1) {
+            show_message("stopped at last line");
+            break;
+        }
+        ++current;
+        line = static_cast<Line*>(line->next);
+    }
+    const int rows = console_rows - 3;
+    if (current >= top + rows)
+        top = current - rows + 1;
+}
+
+void Panel::print_to_named_file()
+{
+    skip_line_redraw = 1;
+    char name[prompt_length_limit + 1];
+    if (!prompt_line("print to filename: ", name, prompt_length_limit)) {
+        show_message("aborted");
+        return;
+    }
+    std::int32_t append = 0;
+    if (!prompt_yes_no("append: ", &append)) {
+        show_message("aborted");
+        return;
+    }
+    set_print_file_name(name);
+    show_message(print_panel_to_file(*this, append != 0));
+}

@@ -49,6 +49,14 @@ public:
     Line* current_line() const { return lines.nth(current); }
     int line_count() const { return count; }
 
+    // Alt-G: asks for a line number and moves the cursor there.
+    void goto_line();
+    // Ctrl-L: asks for a count and a key and gives the key to that many
+    // lines from the current one on (0: up to the last).
+    void repeat_key();
+    // p: asks for a file name and whether to append, then prints there.
+    void print_to_named_file();
+
     // The counter that ends the title row: "cur/n session depth".
     String counter_text() const;
     // The title row's text before the counter: title and suffix.

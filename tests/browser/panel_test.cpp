@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <numeric>
 #include <string>
+#include <vector>
 
 #include "browser/browser_settings.h"
 #include "browser/colour_schemes.h"
 #include "browser/line.h"
 #include "browser/line_mem_section.h"
 #include "browser/panel.h"
+#include "browser/print_file.h"
 #include "browser_fixture.h"
 #include "foundation/console.h"
+#include "foundation/number.h"
 #include "tests/support/memory_console.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -200,6 +205,191 @@ TEST_F(PanelDrawing, UpAndDownRedrawOnlyWhatMoves)
     EXPECT_EQ(p.current, 0);
 }
 
+// Lines that count the 'k's they are given and take them unless refusing.
+struct CountingLine : Line {
+    CountingLine(int* given_, bool refuses_) : given(given_), refuses(refuses_) {}
+    CountingLine* clone() const override { return new CountingLine(*this); }
+    String text() const override { return String("counting"); }
+    int handle_key(std::int32_t key) override
+    {
+        if (key != 'k')
+            return 0;
+        ++*given;
+        return !refuses;
+    }
+    int* given;
+    bool refuses;
+};
+
+// The prompting keys, answered through the console's key queue.
+class PanelPrompts : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        memory_console::reset(80, 25);
+        ASSERT_EQ(console_open(0, 80, 25), 1);
+        skip_line_redraw = 0;
+        keep_going_on_error = 0;
+    }
+    void TearDown() override
+    {
+        keep_going_on_error = 0;
+        set_print_file_name("zj.log");
+        console_close();
+    }
+    void fill(int n, int refusing = -1) { fill(p, n, refusing); }
+    void fill(Panel& target, int n, int refusing)
+    {
+        given.assign(n, 0);
+        for (int i = 0; i < n; ++i)
+            target.append_line(new CountingLine(&given[i], i == refusing));
+    }
+    void answer(const char* text)
+    {
+        memory_console::push_text(text);
+        memory_console::push_key(key::enter);
+    }
+    std::string message() { return memory_console::row_trimmed(2); }
+    std::vector<int> given;
+    Panel p;
+};
+
+TEST_F(PanelPrompts, GotoLineEvaluatesTheAnswer)
+{
+    fill(100);
+    struct Case {
+        const char* answer;
+        int current;
+    } cases[] = {{"0x10", 16}, {"3 + 4", 7}, {"0", 0}, {"", 99}, {"  ", 99}, {"100", 99}, {"99", 99},
+                 {"5", 5}};
+    for (const Case& c : cases) {
+        answer(c.answer);
+        EXPECT_EQ(p.handle_key(0x2200), 1);
+        EXPECT_EQ(p.current, c.current) << c.answer;
+        EXPECT_LE(p.top, p.current);
+        EXPECT_LT(p.current, p.top + 22);
+    }
+    if (number_bits == 64) {
+        // Only the low 32 bits count.
+        answer("0x100000002");
+        p.handle_key(0x2200);
+        EXPECT_EQ(p.current, 2);
+    }
+    EXPECT_EQ(std::accumulate(given.begin(), given.end(), 0), 0);
+}
+
+TEST_F(PanelPrompts, GotoLineLeftOrFailingChangesNothing)
+{
+    fill(10);
+    p.set_current(4);
+    memory_console::push_key(key::esc);
+    skip_line_redraw = 0;
+    EXPECT_EQ(p.handle_key(0x2200), 1);
+    EXPECT_EQ(message(), "aborted");
+    EXPECT_EQ(skip_line_redraw, 1);
+    answer("1 +");
+    skip_line_redraw = 0;
+    EXPECT_EQ(p.handle_key(0x2200), 1);
+    EXPECT_EQ(skip_line_redraw, 1);
+    EXPECT_EQ(p.current, 4);
+    Panel empty;
+    EXPECT_EQ(empty.handle_key(0x2200), 1);
+    EXPECT_EQ(empty.handle_key(0x0C), 1);
+    EXPECT_EQ(memory_console::empty_reads(), 0);
+    EXPECT_EQ(empty.current, -1);
+}
+
+TEST_F(PanelPrompts, RepeatGivesTheKeyToARunOfLines)
+{
+    struct Case {
+        const char* count;
+        int start, refusing, keep_going;
+        int given_first, given_last;  // lines that got the key
+        int current, top;
+        const char* message;
+    } cases[] = {
+        {"3", 5, -1, 0, 5, 7, 8, 0, "done lines"},
+        {"1 + 2", 5, 6, 0, 5, 6, 6, 0, "not understood"},
+        {"3", 5, 6, 1, 5, 7, 8, 0, "done lines"},
+        {"", 95, -1, 0, 95, 99, 99, 78, "stopped at last line"},
+        {"0", 10, -1, 0, 10, 99, 99, 78, "stopped at last line"},
+        {"40", 0, -1, 0, 0, 39, 40, 19, "done lines"},
+    };
+    static std::string asked;
+    memory_console::set_key_hook([](std::int32_t code) {
+        if (code == 'k')
+            asked = memory_console::row_trimmed(2);
+    });
+    for (const Case& c : cases) {
+        Panel q;
+        fill(q, 100, c.refusing);
+        keep_going_on_error = c.keep_going;
+        q.set_current(c.start);
+        answer(c.count);
+        memory_console::push_key('k');
+        asked.clear();
+        EXPECT_EQ(q.handle_key(0x0C), 1);
+        EXPECT_EQ(asked, "keypress ...");
+        for (int i = 0; i < 100; ++i)
+            EXPECT_EQ(given[i], i >= c.given_first && i <= c.given_last) << c.count << " line " << i;
+        EXPECT_EQ(q.current, c.current) << c.count;
+        EXPECT_EQ(q.top, c.top) << c.count;
+        EXPECT_EQ(message(), c.message) << c.count;
+    }
+    memory_console::set_key_hook(nullptr);
+}
+
+TEST_F(PanelPrompts, RepeatLeftAtTheKeyDoesNothing)
+{
+    fill(10);
+    answer("3");
+    memory_console::push_key(key::esc);
+    EXPECT_EQ(p.handle_key(0x0C), 1);
+    EXPECT_EQ(message(), "aborted");
+    EXPECT_EQ(std::accumulate(given.begin(), given.end(), 0), 0);
+    EXPECT_EQ(p.current, 0);
+}
+
+TEST_F(PanelPrompts, PrintNamesTheFileForLaterAppends)
+{
+    const std::string dir = make_scratch_dir();
+    const std::string path = dir + "/named.log";
+    p.append_line(new LineText("one"));
+    const std::string block = "\n===  " + std::string(494, '=') + "\n\none\n";
+    // Right picks "no": a new file.
+    answer(path.c_str());
+    memory_console::push_keys({key::right, key::enter});
+    skip_line_redraw = 0;
+    EXPECT_EQ(p.handle_key('p'), 1);
+    EXPECT_EQ(skip_line_redraw, 1);
+    EXPECT_EQ(message(), "wrote ok");
+    EXPECT_STREQ(print_file_name, path.c_str());
+    EXPECT_EQ(p.handle_key(0x10), 1);
+    EXPECT_EQ(message(), "appended ok");
+    answer(path.c_str());
+    memory_console::push_key(key::enter);
+    EXPECT_EQ(p.handle_key('p'), 1);
+    EXPECT_EQ(message(), "appended ok");
+    EXPECT_EQ(read_file(path), block + block + block);
+    // Leaving either question keeps the name.
+    answer((dir + "/other.log").c_str());
+    memory_console::push_key(key::esc);
+    EXPECT_EQ(p.handle_key('p'), 1);
+    EXPECT_EQ(message(), "aborted");
+    memory_console::push_key(key::esc);
+    EXPECT_EQ(p.handle_key('p'), 1);
+    EXPECT_EQ(message(), "aborted");
+    EXPECT_STREQ(print_file_name, path.c_str());
+    // A name that cannot be created still becomes the print file's name.
+    const std::string missing = dir + "/no/such.log";
+    answer(missing.c_str());
+    memory_console::push_keys({key::right, key::enter});
+    p.handle_key('p');
+    EXPECT_EQ(message(), "can't create file");
+    EXPECT_STREQ(print_file_name, missing.c_str());
+    p.handle_key(0x10);
+    EXPECT_EQ(message(), "can't open file");
+}
 TEST(LineMemSectionText, NamesTheSectionAndItsChanges)
 {
     BytesSection s(0, {1, 2});
