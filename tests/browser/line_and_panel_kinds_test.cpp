@@ -261,3 +261,25 @@ TEST_F(LineAndPanelKinds, LongTextsAreCutOnlyWhereNumbersAreNarrow)
 }
 
 }  // namespace
+
+namespace {
+
+class ByteRangeText : public BrowserTest {};
+
+TEST_F(ByteRangeText, EveryNonZeroByteShowsAsItselfWhereTheConsoleShowsIt)
+{
+    std::vector<unsigned char> bytes(256);
+    for (int i = 0; i < 256; ++i)
+        bytes[i] = static_cast<unsigned char>(i);
+    add_bytes(0x300, bytes);
+    show_index_column = 0;
+    std::string expected = "\".";
+    for (int i = 1; i < 256; ++i)
+        expected += console_displayable(i) ? static_cast<char>(i) : '.';
+    expected += '"';
+    EXPECT_EQ(std::string(LineDatumLine(0, 0x300, 0, 256).text().text()), expected);
+    // The memory console, like the DOS one, shows every code but 0.
+    EXPECT_EQ(expected.substr(2, 255), std::string(bytes.begin() + 1, bytes.end()));
+}
+
+}  // namespace
