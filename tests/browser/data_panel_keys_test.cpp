@@ -71,6 +71,52 @@ TEST_F(DataPanelKeys, StepKeysMoveThePanelAndSaySo)
     EXPECT_EQ(std::string(p.title().text()), "members of rec at 0x00000010");
 }
 
+TEST_F(DataPanelKeys, DeltaAndAddressPromptsMoveThePanel)
+{
+    PanelDataMembers p(def("rec"), 0x10);
+    struct Case {
+        int key;
+        const char* answer;  // null: Esc
+        Number address;
+        const char* message;
+    } cases[] = {
+        {',', "2", 0x12, ""},
+        {',', "-3", 0xF, ""},
+        {'.', ". + 1", 0x10, ""},
+        {'.', ".", 0x10, ""},
+        {'.', "0x40", 0x40, ""},
+        {',', nullptr, 0x40, "aborted"},
+        {'.', nullptr, 0x40, "aborted"},
+        {',', "0x10", 0x50, ""},
+        {'.', "0x10", 0x10, ""},
+    };
+    for (const Case& c : cases) {
+        if (c.answer) {
+            memory_console::push_text(c.answer);
+            memory_console::push_key(key::enter);
+        } else {
+            memory_console::push_key(key::esc);
+        }
+        EXPECT_EQ(p.handle_key(c.key), 1);
+        EXPECT_EQ(p.address, c.address) << char(c.key) << (c.answer ? c.answer : "Esc");
+        EXPECT_EQ(message(), c.message);
+    }
+    // The lines moved with the panel: back on the bytes it was built for.
+    EXPECT_EQ(text(p, 1), "w : 0x1234");
+    // A failing answer moves nothing ('.' is no value for a delta).
+    for (int k : {',', '.'}) {
+        memory_console::push_text(k == ',' ? "." : "1 +");
+        memory_console::push_key(key::enter);
+        EXPECT_EQ(p.handle_key(k), 1);
+        EXPECT_EQ(p.address, Number(0x10));
+        EXPECT_NE(message().find("Error"), std::string::npos) << message();
+    }
+    // Stepping below 0 wraps to the highest address.
+    p.step(Number(0) - p.address);
+    EXPECT_EQ(p.handle_key('('), 1);
+    EXPECT_EQ(p.address, number_all_ones);
+}
+
 TEST_F(DataPanelKeys, MapletKeysStoreAndReportFailures)
 {
     Field* v = field("rec", "v");
