@@ -4,6 +4,7 @@
 
 #include "browser/browser_settings.h"
 #include "browser/line_datum_maplet.h"
+#include "browser/panel_data.h"
 #include "browser/panel_data_map.h"
 #include "browser/panel_data_members.h"
 #include "browser/print_file.h"
@@ -115,6 +116,32 @@ TEST_F(DataPanelKeys, DeltaAndAddressPromptsMoveThePanel)
     p.step(Number(0) - p.address);
     EXPECT_EQ(p.handle_key('('), 1);
     EXPECT_EQ(p.address, number_all_ones);
+}
+
+// A Field that reports its destruction.
+struct WatchedField : Field {
+    explicit WatchedField(bool* gone_) : gone(gone_) {}
+    ~WatchedField() override { *gone = true; }
+    bool* gone;
+};
+
+TEST(SharedFields, LiveUntilTheLastPanelSharingThemGoes)
+{
+    bool gone = false;
+    auto* built = new PanelData(0x10);
+    built->keep_field(new WatchedField(&gone));
+    auto* copy = static_cast<PanelData*>(built->clone());
+    auto* empty = static_cast<PanelData*>(built->empty_copy());
+    EXPECT_EQ(copy->shared_fields, built->shared_fields);
+    EXPECT_EQ(empty->shared_fields, built->shared_fields);
+    EXPECT_EQ(empty->address, Number(0x10));
+    EXPECT_EQ(built->shared_fields->count, 3);
+    delete built;
+    delete copy;
+    EXPECT_FALSE(gone);
+    EXPECT_EQ(empty->shared_fields->count, 1);
+    delete empty;
+    EXPECT_TRUE(gone);
 }
 
 TEST_F(DataPanelKeys, MapletKeysStoreAndReportFailures)
