@@ -278,6 +278,15 @@ TEST_F(PanelPrompts, GotoLineEvaluatesTheAnswer)
     EXPECT_EQ(std::accumulate(given.begin(), given.end(), 0), 0);
 }
 
+TEST_F(PanelPrompts, GotoLineBlankMeansLine65536)
+{
+    fill(70000);
+    answer("");
+    p.handle_key(0x2200);
+    EXPECT_EQ(p.current, 65536);
+    EXPECT_EQ(p.top, 65536 - 21);
+}
+
 TEST_F(PanelPrompts, GotoLineLeftOrFailingChangesNothing)
 {
     fill(10);
