@@ -394,6 +394,9 @@ void Panel::repeat_key()
     const int rows = console_rows - 3;
     if (current >= top + rows)
         top = current - rows + 1;
+    // A line that redrew itself may have set the flag, but the cursor has
+    // moved since: the rows must be drawn again.
+    skip_line_redraw = 0;
 }
 
 void Panel::print_to_named_file()

@@ -215,6 +215,8 @@ struct CountingLine : Line {
         if (key != 'k')
             return 0;
         ++*given;
+        // As a line that redraws its own row does.
+        skip_line_redraw = 1;
         return !refuses;
     }
     int* given;
@@ -344,6 +346,7 @@ TEST_F(PanelPrompts, RepeatGivesTheKeyToARunOfLines)
         EXPECT_EQ(q.current, c.current) << c.count;
         EXPECT_EQ(q.top, c.top) << c.count;
         EXPECT_EQ(message(), c.message) << c.count;
+        EXPECT_EQ(skip_line_redraw, 0) << c.count;
     }
     memory_console::set_key_hook(nullptr);
 }
