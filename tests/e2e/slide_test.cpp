@@ -6,27 +6,12 @@
 #include <string>
 
 #include "tests/support/run_program.h"
+#include "tests/support/terminal_test.h"
 #include "tests/support/tmux_session.h"
 
 namespace {
 
-class Slide : public ::testing::TestWithParam<const char*> {
-protected:
-    void SetUp() override
-    {
-        if (!tmux_available())
-            GTEST_SKIP() << "tmux is not installed";
-        dir = make_scratch_dir();
-    }
-    std::string command()
-    {
-        return "cd " + shell_quoted(dir) + " && export LANG=C.UTF-8 && " +
-               shell_quoted(program_path(GetParam())) + " " +
-               shell_quoted(std::string(ZJ_SOURCE_DIR) + "/examples/sample.bin") +
-               "@0; echo EXIT=$?; sleep 60";
-    }
-    std::string dir;
-};
+using Slide = SampleInTerminal;
 
 TEST_P(Slide, SlidesToTheMatchAndStopsOnBreak)
 {
