@@ -35,6 +35,11 @@ std::int32_t console_displayable(std::int32_t code);
 std::int32_t console_read_key();
 std::int32_t console_break_pressed();
 
+// The movement a tty control code makes (Backspace, Tab, line feed,
+// carriage return) on a screen of that many columns; false for any other
+// code, which is written as a cell. Shared by the hosts' console_tty_char.
+bool console_tty_move(std::int32_t code, std::int32_t columns, std::int32_t& column, std::int32_t& row);
+
 // Provided by both hosts; nothing in zj calls them.
 void console_home();
 void console_insert_line();

@@ -244,28 +244,9 @@ void console_put_string(const char* text) {
 }
 
 void console_tty_char(std::int32_t code) {
-    switch (code) {
-    case 8:
-        if (output_column > 0) {
-            --output_column;
-        } else {
-            output_column = console_columns - 1;
-            --output_row;
-        }
-        break;
-    case 9:
-        output_column = (output_column + 8) & 0xF8;
-        if (output_column == console_columns) {
-            output_column = 0;
-            ++output_row;
-        }
-        break;
-    case 10:
-        output_column = 0;
-        ++output_row;
-        break;
-    case 13: output_column = 0; break;
-    default: console_put_char(code); return;
+    if (!console_tty_move(code, console_columns, output_column, output_row)) {
+        console_put_char(code);
+        return;
     }
     console_bios_cursor_position(output_column, output_row);
 }
