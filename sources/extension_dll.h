@@ -21,5 +21,7 @@ public:
 
 private:
     const char* load_error;
-    std::uintptr_t handle;  // the host loader's handle, wide enough for a pointer
+    // The host loader's handle, wide enough for a pointer; loaders that load
+    // nothing never use it.
+    [[maybe_unused]] std::uintptr_t handle;
 };

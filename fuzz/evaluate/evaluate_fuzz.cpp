@@ -17,21 +17,8 @@
 #include "language/evaluator.h"
 #include "language/expression_text.h"
 #include "language/lexer.h"
-#include "sources/extension_dll.h"
+#include "fuzz/support/fuzz_host.h"
 #include "sources/mem_section.h"
-
-// The console and the extension loader as a fuzz run needs them: no screen,
-// no libraries, and a break key that ends a scan once it has run long enough.
-namespace {
-long break_polls = 0;
-constexpr long scan_budget = 200000;
-}  // namespace
-
-std::int32_t console_break_pressed() { return ++break_polls > scan_budget ? 1 : 0; }
-std::int32_t console_displayable(std::int32_t code) { return code >= 0x20 && code < 0x7F; }
-ExtensionDll::ExtensionDll(const char*) : load_error("can't load DLL"), handle(0) {}
-ExtensionDll::~ExtensionDll() = default;
-void* ExtensionDll::lookup(const char*, const char*) const { return nullptr; }
 
 namespace {
 
@@ -172,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     unsigned mode = data[0];
     std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-    break_polls = 0;
+    reset_break_budget();
 
     if (mode & 1) {
         unsigned char buffer[max_search_pattern + 1];

@@ -20,20 +20,8 @@
 #include "language/evaluator.h"
 #include "language/field_format.h"
 #include "language/parser.h"
-#include "sources/extension_dll.h"
+#include "fuzz/support/fuzz_host.h"
 #include "sources/mem_section.h"
-
-// No screen and no libraries in a fuzz run; a break ends long scans.
-namespace {
-long break_polls = 0;
-constexpr long scan_budget = 200000;
-}  // namespace
-
-std::int32_t console_break_pressed() { return ++break_polls > scan_budget ? 1 : 0; }
-std::int32_t console_displayable(std::int32_t code) { return code >= 0x20 && code < 0x7F; }
-ExtensionDll::ExtensionDll(const char*) : load_error("can't load DLL"), handle(0) {}
-ExtensionDll::~ExtensionDll() = default;
-void* ExtensionDll::lookup(const char*, const char*) const { return nullptr; }
 
 namespace {
 
@@ -144,7 +132,7 @@ void format_everything()
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     setup_once();
-    break_polls = 0;
+    reset_break_budget();
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     std::ostringstream err;
     {

@@ -1,4 +1,5 @@
-// The language tests load no plug-ins: an extension library never loads.
+// For test and fuzz programs that load no plug-ins: an extension library
+// never loads.
 #include "sources/extension_dll.h"
 
 ExtensionDll::ExtensionDll(const char*) : load_error("can't load DLL"), handle(0) {}
