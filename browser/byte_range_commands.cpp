@@ -291,7 +291,11 @@ int external_edit_command(Number address, Number length)
         return 0;
     }
     const std::string line = std::string(command) + " " + temp;
-    if (!run_shell_command(line.c_str(), 0)) {
+    // The editor's exit status says nothing about what it saved: whatever
+    // the file holds now goes back, unless the editor could not be run.
+    int started = 0;
+    run_shell_command(line.c_str(), 0, &started);
+    if (!started) {
         std::remove(temp.c_str());
         show_message("error executing command");
         return 0;

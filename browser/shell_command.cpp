@@ -7,11 +7,11 @@
 #include "foundation/console.h"
 #include "foundation/shell.h"
 
-int run_shell_command(const char* command, int wait)
+int run_shell_command(const char* command, int wait, int* started)
 {
     const std::int32_t columns = console_columns, rows = console_rows;
     console_close();
-    const int result = shell_out(command, wait);
+    const int result = shell_out(command, wait, started);
     // Without a screen there is nothing left to show even an error on.
     if (!console_open(0, columns, rows))
         std::exit(1);

@@ -35,7 +35,8 @@ const char* shell_command_name()
 }
 
 // Like system(), but through the interpreter that COMSPEC names, and with
-// the exit status kept apart from a failure to start.
+// the exit status kept apart from a failure to start: a pipe that closes on
+// exec tells a started interpreter from one that could not be run.
 static int run_interpreter(const char* command, int& exit_status)
 {
     const char* shell = shell_command_name();
@@ -45,6 +46,8 @@ static int run_interpreter(const char* command, int& exit_status)
     // While the command runs, Ctrl-C belongs to it, not to zj.
     sigaction(SIGINT, &ignore, &old_int);
     sigaction(SIGQUIT, &ignore, &old_quit);
+    int exec_report[2];
+    const int have_report = pipe2(exec_report, O_CLOEXEC) == 0;
     pid_t pid = fork();
     if (pid == 0) {
         sigaction(SIGINT, &old_int, nullptr);
@@ -53,31 +56,59 @@ static int run_interpreter(const char* command, int& exit_status)
             execl(shell, shell, "-c", command, static_cast<char*>(nullptr));
         else
             execl(shell, shell, static_cast<char*>(nullptr));
+        if (have_report) {
+            const int err = errno;
+            ssize_t unused = write(exec_report[1], &err, sizeof err);
+            (void)unused;
+        }
         _exit(127);
     }
+    int started = pid > 0;
+    if (have_report) {
+        close(exec_report[1]);
+        int err = 0;
+        ssize_t got;
+        while ((got = read(exec_report[0], &err, sizeof err)) < 0 && errno == EINTR) {
+        }
+        if (started && got > 0)
+            started = 0;
+        close(exec_report[0]);
+    }
     int status = 0;
-    int ok = pid > 0;
-    while (ok && waitpid(pid, &status, 0) < 0) {
+    int waited = pid > 0;
+    while (waited && waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR)
-            ok = 0;
+            waited = 0;
     }
     sigaction(SIGINT, &old_int, nullptr);
     sigaction(SIGQUIT, &old_quit, nullptr);
-    exit_status = ok && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return ok;
+    exit_status = started && waited && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return started && waited;
 }
 
-// Reads and drops one line of at most 49 characters from handle 0.
+static void note_break(int) {}
+
+// Reads and drops one line of at most 49 characters from handle 0. A break
+// here answers the question like Enter: the program's own handlers are not
+// in place while its screen is closed, and it must not end with unsaved work.
 static void read_answer()
 {
+    struct sigaction caught = {}, old_int, old_quit;
+    caught.sa_handler = note_break;
+    sigemptyset(&caught.sa_mask);
+    // No SA_RESTART, so that the read ends at the break.
+    sigaction(SIGINT, &caught, &old_int);
+    sigaction(SIGQUIT, &caught, &old_quit);
     char c;
     for (int n = 0; n < 49; ++n) {
         if (read(0, &c, 1) != 1 || c == '\n')
-            return;
+            break;
     }
+    sigaction(SIGINT, &old_int, nullptr);
+    sigaction(SIGQUIT, &old_quit, nullptr);
 }
 
-int shell_out(const char* command, int wait)
+int shell_out(const char* command, int wait, int* started)
 {
     std::cout.flush();
     std::cerr.flush();
@@ -90,6 +121,8 @@ int shell_out(const char* command, int wait)
     }
     int exit_status = -1;
     int ran = run_interpreter(command ? command : "", exit_status);
+    if (started)
+        *started = ran;
     if (wait) {
         static const char prompt[] = "\npress return to return to zj ... ";
         ssize_t unused = write(2, prompt, sizeof prompt - 1);

@@ -11,5 +11,6 @@ const char* shell_command_name();
 
 // Runs the command (an empty one starts an interactive interpreter) with the
 // terminal as its standard handles; with wait set, asks for Enter before
-// coming back. 1 when the command ran and exited with status 0.
-int shell_out(const char* command, int wait);
+// coming back. 1 when the command ran and exited with status 0; started,
+// when given, says whether the interpreter could be run at all.
+int shell_out(const char* command, int wait, int* started = nullptr);

@@ -100,12 +100,18 @@ const char* take_part(const char* p, const char* stops, char* out, std::size_t m
     return p + n;
 }
 
-// The address text after '@': up to the first blank, "0" when absent.
+// The address text after '@': blanks before it are skipped, as a word scan
+// would, and it runs to the next blank; "0" when absent.
 bool take_address(const char* at, Number* base, char* error)
 {
+    static const char blanks[] = " \t\n\v\f\r";
     char text[ADDRESS_TEXT_MAX + 1] = "0";
-    if (at && *at == '@' && at[1] && at[1] != ' ') {
-        if (!take_part(at + 1, " \t\n", text, ADDRESS_TEXT_MAX)) {
+    if (at && *at == '@')
+        at += 1 + std::strspn(at + 1, blanks);
+    else
+        at = nullptr;
+    if (at && *at) {
+        if (!take_part(at, blanks, text, ADDRESS_TEXT_MAX)) {
             set_error(error, "section address too long");
             return false;
         }

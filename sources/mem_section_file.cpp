@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <string>
 #include <thread>
 #include <vector>
 #include <sys/mman.h>
@@ -110,15 +109,16 @@ bool read_file_data(int fd, unsigned char* out, std::size_t n)
     return here && ok;
 }
 
-bool write_all(int fd, const unsigned char* in, std::size_t n)
+bool pwrite_all(int fd, const unsigned char* in, std::size_t n, off_t at)
 {
     while (n > 0) {
-        const ssize_t put = write(fd, in, n);
+        const ssize_t put = pwrite(fd, in, n, at);
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0)
             return false;
         in += put;
+        at += put;
         n -= std::size_t(put);
     }
     return true;
@@ -135,8 +135,17 @@ MemSectionFile::MemSectionFile(const char* path, Number base_)
         return;
     }
     std::strcpy(path_name, path);
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    // Only a regular file is data to show: a directory, FIFO or device has
+    // no size to read whole, and opening some of them waits or acts.
+    struct stat st;
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error_text = "can't open file";
+        return;
+    }
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0)
+            close(fd);
         error_text = "can't open file";
         return;
     }
@@ -193,34 +202,20 @@ int MemSectionFile::save()
 {
     if (!modified)
         return 1;
-    // Replace the file a link points to, not the link.
-    std::string target = path_name;
-    if (char* resolved = realpath(path_name, nullptr)) {
-        target = resolved;
-        std::free(resolved);
-    }
-    std::string temp = target + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
+    // The bytes go into the file itself, never through a replacement: the
+    // file's protection decides, and its owner, mode, inode and other names
+    // stay as they were. A section never changes size, so nothing is cut;
+    // a link saves its target. Not blocking keeps a FIFO put in the file's
+    // place from hanging the save.
+    const int fd = open(path_name, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return 0;
-    // The new file takes the old one's permissions and, where allowed, its
-    // owner; a file that has gone meanwhile is made as any new file would be.
     struct stat st;
-    if (stat(target.c_str(), &st) == 0) {
-        // Keeping the owner needs privileges; without them the saver owns it.
-        [[maybe_unused]] const int owner_kept = fchown(fd, st.st_uid, st.st_gid);
-        fchmod(fd, st.st_mode & 07777);
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
-    }
-    bool ok = write_all(fd, data, std::size_t(size)) && fsync(fd) == 0;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ok = ok && pwrite_all(fd, data, std::size_t(size), 0) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
-    if (!ok || rename(temp.c_str(), target.c_str()) != 0) {
-        unlink(temp.c_str());
+    if (!ok)
         return 0;
-    }
     modified = 0;
     return 1;
 }

@@ -244,7 +244,9 @@ TEST_F(ByteRange, ExternalEditWritesBackWhatTheProgramLeft)
         {"truncate -s 1", {'a', 'b', 'c', '.'}, "edited 0x00000010 length 0x00000001"},
         {"sh -c 'printf 12345 > \"$0\"'", {'1', '2', '3', '.'}, "edited 0x00000010 length 0x00000003"},
         {"rm", {'a', 'b', 'c', '.'}, "can't reopen temporary file"},
-        {"false", {'a', 'b', 'c', '.'}, "error executing command"},
+        // The exit status is the editor's business: what it left goes back.
+        {"false", {'a', 'b', 'c', '.'}, "edited 0x00000010 length 0x00000003"},
+        {"sh -c 'printf XYZ > \"$0\"; exit 1'", {'X', 'Y', 'Z', '.'}, "edited 0x00000010 length 0x00000003"},
     };
     const std::string temp_dir = dir + "/tmp";
     std::filesystem::create_directory(temp_dir);
@@ -265,6 +267,22 @@ TEST_F(ByteRange, ExternalEditWritesBackWhatTheProgramLeft)
         setenv("TMPDIR", saved.c_str(), 1);
     else
         unsetenv("TMPDIR");
+}
+
+TEST_F(ByteRange, ExternalEditFailsOnlyWhenNoInterpreterStarts)
+{
+    BytesSection* s = add_bytes(0x10, {'a', 'b'});
+    const char* old_comspec = std::getenv("COMSPEC");
+    const std::string saved = old_comspec ? old_comspec : "";
+    setenv("COMSPEC", (dir + "/no_such_interpreter").c_str(), 1);
+    answer("sed -i s/a/Q/");
+    external_edit_command(0x10, 2);
+    EXPECT_EQ(message(), "error executing command");
+    EXPECT_EQ(s->bytes, (Bytes{'a', 'b'}));
+    if (old_comspec)
+        setenv("COMSPEC", saved.c_str(), 1);
+    else
+        unsetenv("COMSPEC");
 }
 
 TEST_F(ByteRange, ExternalEditIsRefusedInRestrictedModeAndOnEsc)

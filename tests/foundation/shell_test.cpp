@@ -53,8 +53,11 @@ TEST_F(Shell, SuccessMeansTheCommandExitedWithZero)
         {"no_such_command_zj_test 2>/dev/null", 0},
         {"kill -9 $$", 0},
     };
-    for (auto& c : cases)
-        EXPECT_EQ(shell_out(c.command, 0), c.result) << c.command;
+    for (auto& c : cases) {
+        int started = -1;
+        EXPECT_EQ(shell_out(c.command, 0, &started), c.result) << c.command;
+        EXPECT_EQ(started, 1) << c.command << ": the interpreter itself ran";
+    }
 }
 
 TEST_F(Shell, CommandRunsThroughComspec)
@@ -71,7 +74,13 @@ TEST_F(Shell, CommandRunsThroughComspec)
     EXPECT_EQ(read_file(marker), "[-c do this]\n");
 
     setenv("COMSPEC", (dir + "/missing").c_str(), 1);
-    EXPECT_EQ(shell_out("true", 0), 0);
+    int started = -1;
+    EXPECT_EQ(shell_out("true", 0, &started), 0);
+    EXPECT_EQ(started, 0);
+    write_file(dir + "/not_runnable", "plain text\n");
+    setenv("COMSPEC", (dir + "/not_runnable").c_str(), 1);
+    EXPECT_EQ(shell_out("true", 0, &started), 0);
+    EXPECT_EQ(started, 0);
 }
 
 TEST_F(Shell, StandardHandlesComeBack)
