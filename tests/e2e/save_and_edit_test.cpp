@@ -1,0 +1,137 @@
+// Edits that must survive: an outside editor that exits with an error, a
+// break at the question after a shell command, and a save refused by the
+// file's own protection, each in a real terminal under tmux.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/support/run_program.h"
+#include "tests/support/tmux_session.h"
+
+namespace {
+
+class KeptEdits : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override
+    {
+        if (!tmux_available())
+            GTEST_SKIP() << "tmux is not installed";
+        dir_ = make_scratch_dir();
+        original_ = read_file(std::string(ZJ_SOURCE_DIR) + "/examples/sample.bin");
+        write_file(dir_ + "/sample.bin", original_);
+    }
+    // The shell around the program survives the breaks sent to the pane, so
+    // that the program's own end is seen; the program gets the default
+    // actions, as a trap is not inherited.
+    std::string script(const std::string& prefix = "")
+    {
+        return "cd " + shell_quoted(dir_) + " && export LANG=C.UTF-8 && trap 'echo BREAK' INT QUIT; " + prefix +
+               shell_quoted(program_path(GetParam())) + " sample.bin@0; echo EXIT=$?; sleep 60";
+    }
+    // Changes the version field (bytes 4 and 5) from 1 to 514 in memory.
+    static void edit_version(TmuxSession& tmux)
+    {
+        tmux.keys("Down");
+        tmux.keys("=");
+        ASSERT_TRUE(tmux.wait_for("new value:", 2));
+        tmux.type(". + 0x201");
+        tmux.keys("Enter");
+        ASSERT_TRUE(tmux.wait_for("applied changes", 2));
+        ASSERT_TRUE(tmux.wait_for_row(4, "version : 514"));
+    }
+    std::string edited() const
+    {
+        std::string bytes = original_;
+        bytes[4] = 0x02;
+        bytes[5] = 0x02;
+        return bytes;
+    }
+    std::string dir_;
+    std::string original_;
+};
+
+TEST_P(KeptEdits, AnEditorThatExitsWithAnErrorStillHasItsChangesWrittenBack)
+{
+    write_file(dir_ + "/editor", "#!/bin/sh\nprintf ab | dd of=\"$1\" conv=notrunc 2>/dev/null\nexit 1\n");
+    chmod((dir_ + "/editor").c_str(), 0755);
+    TmuxSession tmux(std::string("kept-edit-") + GetParam(), 80, 25, script());
+    ASSERT_TRUE(tmux.wait_for("members of main at 0x00000000", 0));
+    tmux.keys("E");
+    ASSERT_TRUE(tmux.wait_for("command:", 2));
+    tmux.type("./editor");
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for_row(2, "edited 0x00000000 length 0x00000004"));
+    EXPECT_TRUE(tmux.wait_for_row(3, "magic   : \"abSM\""));
+    tmux.keys("q");
+    ASSERT_TRUE(tmux.wait_for("exit: yes no", 2));
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("save changes to", 2));
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("EXIT=0"));
+    EXPECT_EQ(read_file(dir_ + "/sample.bin"), "abSM" + original_.substr(4));
+}
+
+TEST_P(KeptEdits, ABreakAtTheReturnQuestionComesBackToTheScreen)
+{
+    TmuxSession tmux(std::string("kept-break-") + GetParam(), 80, 25, script());
+    ASSERT_TRUE(tmux.wait_for("members of main at 0x00000000", 0));
+    edit_version(tmux);
+    // Ctrl-C, then Ctrl-\, each at the question after a command.
+    for (const char* brk : {"03", "1c"}) {
+        tmux.keys("!");
+        ASSERT_TRUE(tmux.wait_for("command:", 2));
+        tmux.type("true");
+        tmux.keys("Enter");
+        ASSERT_TRUE(tmux.wait_for("press return to return to zj")) << brk;
+        tmux.hex_keys(brk);
+        ASSERT_TRUE(tmux.wait_for("executed ok", 2)) << brk;
+        EXPECT_TRUE(tmux.wait_for_row(4, "version : 514")) << brk;
+        EXPECT_FALSE(tmux.shows("EXIT=")) << brk;
+    }
+    tmux.keys("q");
+    ASSERT_TRUE(tmux.wait_for("exit: yes no", 2));
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("save changes to", 2));
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("EXIT=0"));
+    EXPECT_EQ(read_file(dir_ + "/sample.bin"), edited());
+}
+
+// A file the user may not write is not saved, whatever its directory
+// allows; the program says so and goes on with the edit kept.
+TEST_P(KeptEdits, AReadOnlyFileInAWritableDirectoryIsNotSavedByAnotherUser)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "running as another user needs root";
+    chmod(dir_.c_str(), 0777);
+    chmod((dir_ + "/sample.bin").c_str(), 0444);
+    TmuxSession tmux(std::string("kept-ro-") + GetParam(), 80, 25,
+                     script("setpriv --reuid=65534 --regid=65534 --clear-groups "));
+    ASSERT_TRUE(tmux.wait_for("members of main at 0x00000000", 0));
+    edit_version(tmux);
+    tmux.keys("q");
+    ASSERT_TRUE(tmux.wait_for("exit: yes no", 2));
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("save changes to", 2));
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for_row(2, "can't save sample.bin"));
+    EXPECT_TRUE(tmux.wait_for_row(4, "version : 514")) << "the program goes on with the edit";
+    EXPECT_EQ(read_file(dir_ + "/sample.bin"), original_);
+    struct stat st {};
+    ASSERT_EQ(stat((dir_ + "/sample.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    tmux.keys("q");
+    ASSERT_TRUE(tmux.wait_for("exit: yes no", 2));
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("save changes to", 2));
+    tmux.keys("Right");
+    tmux.keys("Enter");
+    EXPECT_TRUE(tmux.wait_for("EXIT=0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, KeptEdits, ::testing::Values("zj_dos32", "ZJ_OS2"));
+
+}  // namespace
