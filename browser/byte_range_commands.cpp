@@ -261,6 +261,23 @@ int paste_bytes_command(Number address, Number length)
     return 1;
 }
 
+// The temporary file's name as one word for the interpreter: TMPDIR may hold
+// blanks or other characters the shell would act on.
+static std::string quoted_for_shell(const std::string& name)
+{
+    if (name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./-+,:@%") ==
+        std::string::npos)
+        return name;
+    std::string out = "'";
+    for (char c : name) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
 int external_edit_command(Number address, Number length)
 {
     if (restricted_mode) {
@@ -290,7 +307,7 @@ int external_edit_command(Number address, Number length)
         show_message("can't write temporary file");
         return 0;
     }
-    const std::string line = std::string(command) + " " + temp;
+    const std::string line = std::string(command) + " " + quoted_for_shell(temp);
     // The editor's exit status says nothing about what it saved: whatever
     // the file holds now goes back, unless the editor could not be run.
     int started = 0;

@@ -269,6 +269,25 @@ TEST_F(ByteRange, ExternalEditWritesBackWhatTheProgramLeft)
         unsetenv("TMPDIR");
 }
 
+TEST_F(ByteRange, ExternalEditNamesATemporaryDirectoryWithBlanksAsOneWord)
+{
+    const std::string temp_dir = dir + "/t m'p $HOME";
+    std::filesystem::create_directory(temp_dir);
+    const char* old_tmpdir = std::getenv("TMPDIR");
+    const std::string saved = old_tmpdir ? old_tmpdir : "";
+    setenv("TMPDIR", temp_dir.c_str(), 1);
+    BytesSection* s = add_bytes(0x10, {'a', 'b'});
+    answer("sed -i s/a/Q/");
+    external_edit_command(0x10, 2);
+    EXPECT_EQ(message(), "edited 0x00000010 length 0x00000002");
+    EXPECT_EQ(s->bytes, (Bytes{'Q', 'b'}));
+    EXPECT_TRUE(std::filesystem::is_empty(temp_dir));
+    if (old_tmpdir)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+}
+
 TEST_F(ByteRange, ExternalEditFailsOnlyWhenNoInterpreterStarts)
 {
     BytesSection* s = add_bytes(0x10, {'a', 'b'});
