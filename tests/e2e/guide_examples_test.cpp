@@ -134,15 +134,16 @@ TEST(GuideExamples, CommandsPrintWhatTheGuideShows)
                 run.insert(w.substr(0, w.find('@')));
         RunOptions options;
         options.cwd = source_dir;
-        options.env = {{"TZ", "UTC"}};
+        options.env = {{"TZ", "UTC"}};  // times show the same wherever the test runs
         const RunResult r = run_program(argv, options);
         EXPECT_EQ(r.out + r.err, joined(b.lines, 1)) << where << ": " << b.lines.front();
     }
-    for (const auto& e : fs::directory_iterator(source_dir + "/" + examples_prefix))
+    for (const auto& e : fs::directory_iterator(source_dir + "/" + examples_prefix)) {
         if (e.path().extension() == ".ini") {
             EXPECT_TRUE(run.count(examples_prefix + e.path().filename().string()))
                 << e.path() << " is run by no command of the guide";
         }
+    }
 }
 
 // The cells of a Markdown table row, without the outer bars; "\|" is a bar
