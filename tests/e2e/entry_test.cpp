@@ -298,7 +298,7 @@ TEST(Example, TheBundledDefinitionsDecodeTheSample)
         EXPECT_EQ(r.err, "") << program;
         EXPECT_EQ(r.status, 0) << program;
         EXPECT_NE(r.out.find("magic   : \"ZJSM\"\n"), std::string::npos) << r.out;
-        EXPECT_NE(r.out.find("{text,5,0x6c6c6568}"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("{text,4,0x6c6c6568}"), std::string::npos) << r.out;
     }
 }
 

@@ -33,7 +33,7 @@ TEST_F(StoreTest, TrimmedNameComparison)
         {"len", "len   ", true},   {"  len  ", "len", true}, {"le n", "len   ", false},
         {"len", "Len", false},     {"   ", " ", true},        {"", "    ", true},
         {" ", "x", false},         {"len\t", "len", false},  {"a b", " a b ", true},
-        {"lenx", "len", false},
+        {"lenx", "len", false},    {"len", "\tlen", false}, {"len", "len\t", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(names_equal_trimmed(c.searched, c.stored), c.equal)
@@ -77,8 +77,12 @@ TEST_F(StoreTest, MapletsAcrossMaps)
     Map* m2 = new Map("lights");
     m2->maplets.append(new Maplet("green", 9));
     add_map(m2);
+    Map* m3 = new Map("colourful");
+    add_map(m3);
 
     EXPECT_EQ(find_map("colours"), m1);
+    EXPECT_EQ(find_map("colourful"), m3);
+    EXPECT_EQ(find_map("colour"), nullptr);
     EXPECT_EQ(find_map("Colours"), nullptr);
     EXPECT_EQ(find_maplet(m1, "red")->value, Number(1));
     EXPECT_EQ(find_maplet(m1, " green")->value, Number(2));

@@ -106,6 +106,9 @@ TEST_F(EvaluatorMemoryTest, PatternSearch)
         {"[[ \"zz\" 0x100 0x200 ]]", 0, 0, "Error: couldn't read memory in [[ ]] expression  "},
         {"[[ \"zz\" 0x100 0x200 1 7 ]]", 7, 7},
         {"[[ \"zz\" 0x9000 0x100 ]]", 0, 0, "couldn't read memory in [[ ]] expression"},
+        // Unreadable bytes before a match end the scan there.
+        {"[[ \"ll\" 0x12F 0x100 0 - 1 7 ]]", 7, 7},
+        {"[[ \"ll\" 0x12F 0x100 0 - 1 ]]", 0, 0, "couldn't read memory in [[ ]] expression"},
         {long_pattern.c_str(), 0, 0, "buffer too long"},
         {"[[ 5 0 1 ]]", 0, 0, "Expected string or hexstring, found 5"},
         {"[[ \"ab\" 0x100 0x110 1 2", 0, 0, "Expected ]], found end of file/input"},

@@ -1,0 +1,204 @@
+// The user's guide under docs/ against the real programs: every definitions
+// file it shows is the file under examples/ byte for byte, and every command
+// it shows prints exactly the output written below it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string source_dir = ZJ_SOURCE_DIR;
+const char* const examples_prefix = "examples/guide/";
+
+struct Block {
+    std::string file;  // the guide file, for messages
+    int line = 0;      // where the block's fence is
+    std::string kind;  // the word after the opening fence
+    std::vector<std::string> lines;
+};
+
+std::vector<std::string> guide_files()
+{
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(source_dir + "/docs"))
+        if (e.path().extension() == ".md")
+            out.push_back(e.path().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<Block> fenced_blocks(const std::string& path)
+{
+    std::vector<Block> out;
+    std::istringstream in(read_file(path));
+    Block* open = nullptr;
+    int n = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++n;
+        if (line.rfind("```", 0) == 0) {
+            if (open) {
+                open = nullptr;
+            } else {
+                out.push_back(Block{fs::path(path).filename().string(), n, line.substr(3), {}});
+                open = &out.back();
+            }
+        } else if (open) {
+            open->lines.push_back(line);
+        }
+    }
+    EXPECT_EQ(open, nullptr) << path << ": a code block is not closed";
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& lines, std::size_t from)
+{
+    std::string out;
+    for (std::size_t i = from; i < lines.size(); ++i)
+        out += lines[i] + "\n";
+    return out;
+}
+
+std::vector<std::string> words(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string w; in >> w;)
+        out.push_back(w);
+    return out;
+}
+
+std::vector<Block> all_blocks()
+{
+    std::vector<Block> out;
+    for (const std::string& path : guide_files())
+        for (Block& b : fenced_blocks(path))
+            out.push_back(std::move(b));
+    return out;
+}
+
+// Definitions are shown as "ini" blocks whose first line names the file;
+// other files as blocks opened with "file" and the file's name.
+TEST(GuideExamples, FilesShownAreTheExampleFiles)
+{
+    std::set<std::string> shown;
+    for (const Block& b : all_blocks()) {
+        const std::string where = b.file + ":" + std::to_string(b.line);
+        if (b.kind.rfind("file ", 0) == 0) {
+            const std::string name = b.kind.substr(5);
+            EXPECT_EQ(joined(b.lines, 0), read_file(source_dir + "/" + name)) << where << " shows " << name;
+            shown.insert(name);
+            continue;
+        }
+        if (b.kind != "ini" || b.lines.empty())
+            continue;
+        const std::string& first = b.lines.front();
+        const std::size_t at = first.find(examples_prefix);
+        ASSERT_TRUE(first.rfind("// ", 0) == 0 && at != std::string::npos)
+            << where << ": an ini block starts with a comment naming its file";
+        const std::string name = first.substr(at, first.find(':', at) - at);
+        EXPECT_EQ(joined(b.lines, 0), read_file(source_dir + "/" + name)) << where << " shows " << name;
+        shown.insert(name);
+    }
+    for (const auto& e : fs::directory_iterator(source_dir + "/" + examples_prefix)) {
+        const std::string ext = e.path().extension().string();
+        if (ext == ".ini" || ext == ".inc" || ext == ".sym" || ext == ".map") {
+            EXPECT_TRUE(shown.count(examples_prefix + e.path().filename().string()))
+                << e.path() << " is not shown in the guide";
+        }
+    }
+}
+
+TEST(GuideExamples, CommandsPrintWhatTheGuideShows)
+{
+    std::set<std::string> run;
+    for (const Block& b : all_blocks()) {
+        if (b.kind != "console")
+            continue;
+        const std::string where = b.file + ":" + std::to_string(b.line);
+        ASSERT_FALSE(b.lines.empty()) << where;
+        ASSERT_EQ(b.lines.front().rfind("$ ", 0), 0u) << where << ": a console block starts with its command";
+        std::vector<std::string> argv = words(b.lines.front().substr(2));
+        ASSERT_TRUE(argv[0] == "zj_dos32" || argv[0] == "ZJ_OS2") << where;
+        argv[0] = program_path(argv[0]);
+        for (const std::string& w : argv)
+            if (w.rfind(examples_prefix, 0) == 0)
+                run.insert(w.substr(0, w.find('@')));
+        RunOptions options;
+        options.cwd = source_dir;
+        options.env = {{"TZ", "UTC"}};  // times show the same wherever the test runs
+        const RunResult r = run_program(argv, options);
+        EXPECT_EQ(r.out + r.err, joined(b.lines, 1)) << where << ": " << b.lines.front();
+    }
+    for (const auto& e : fs::directory_iterator(source_dir + "/" + examples_prefix)) {
+        if (e.path().extension() == ".ini") {
+            EXPECT_TRUE(run.count(examples_prefix + e.path().filename().string()))
+                << e.path() << " is run by no command of the guide";
+        }
+    }
+}
+
+// The cells of a Markdown table row, without the outer bars; "\|" is a bar
+// inside a cell.
+std::vector<std::string> cells(const std::string& row)
+{
+    std::vector<std::string> out;
+    std::string cell;
+    for (std::size_t i = 1; i < row.size(); ++i) {
+        if (row[i] == '\\' && i + 1 < row.size() && (row[i + 1] == '|' || row[i + 1] == '\\')) {
+            cell += row[++i];
+        } else if (row[i] == '|') {
+            out.push_back(cell);
+            cell.clear();
+        } else {
+            cell += row[i];
+        }
+    }
+    return out;
+}
+
+// Every key that the guide's tables of keys name is named in the help file
+// that F1 shows.
+TEST(GuideExamples, HelpFileNamesEveryKeyOfTheGuide)
+{
+    const std::string help = read_file(source_dir + "/examples/zj.hlp");
+    EXPECT_NE(help.find("To quit"), std::string::npos);
+    std::istringstream in(read_file(source_dir + "/docs/keys.md"));
+    int key_column = -1;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("|", 0) != 0) {
+            key_column = -1;
+            continue;
+        }
+        const std::vector<std::string> row = cells(line);
+        if (key_column < 0) {
+            for (std::size_t i = 0; i < row.size(); ++i)
+                if (row[i] == " key ")
+                    key_column = static_cast<int>(i);
+            continue;
+        }
+        if (row.size() <= std::size_t(key_column) || row[key_column].find("---") != std::string::npos)
+            continue;
+        std::string keys = row[key_column];
+        std::replace(keys.begin(), keys.end(), ',', ' ');
+        for (std::string k : words(keys)) {
+            if (k == "..")
+                continue;
+            if (k.size() > 1 && k.front() == '(')
+                k.erase(0, 1);
+            if (k.size() > 1 && k.back() == ')')
+                k.pop_back();
+            EXPECT_NE(help.find(k), std::string::npos) << "the help file does not name " << k;
+        }
+    }
+}
+
+}  // namespace
