@@ -36,13 +36,40 @@ bool next_word(const char** p, char* word, std::size_t max)
     return true;
 }
 
-// The bare hexadecimal address of arm and ksyms lines.
+struct HexDigits {
+    unsigned char value[256];
+    constexpr HexDigits() : value()
+    {
+        for (unsigned char& v : value)
+            v = none;
+        for (int c = 0; c < 10; ++c)
+            value['0' + c] = static_cast<unsigned char>(c);
+        for (int c = 0; c < 6; ++c)
+            value['a' + c] = value['A' + c] = static_cast<unsigned char>(10 + c);
+    }
+    static constexpr unsigned char none = 0xff;
+};
+
+constexpr HexDigits hex_digits;
+
+// The bare hexadecimal address of arm and ksyms lines: the digits that
+// begin the next word, read as parse_hex_digits reads the word cut to
+// SYMBOL_NAME_MAX characters. False when there is no word.
 bool next_hex_word(const char** p, Number* value)
 {
-    char word[SYMBOL_NAME_MAX + 1];
-    if (!next_word(p, word, SYMBOL_NAME_MAX))
+    const char* s = *p;
+    while (*s && is_blank(*s))
+        ++s;
+    if (!*s)
         return false;
-    *value = parse_hex_digits(word);
+    const char* const cut = s + SYMBOL_NAME_MAX;
+    Number v = 0;
+    for (unsigned char d; s < cut && (d = hex_digits.value[static_cast<unsigned char>(*s)]) != HexDigits::none; ++s)
+        v = v * 16 + d;
+    while (*s && !is_blank(*s))
+        ++s;
+    *value = v;
+    *p = s;
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <sys/mman.h>
 #include <type_traits>
 
 SymbolTable symbol_table;
@@ -23,10 +24,13 @@ SymbolTable::SymbolTable()
 {
 }
 
+// A block fills one large page where the system has them: a million
+// records then take some seventy page faults, not thirty thousand.
 struct SymbolTable::RecordBlock {
-    static constexpr int size = 1024;
+    static constexpr std::size_t bytes = std::size_t(1) << 21;
+    static constexpr int size = int((bytes - sizeof(RecordBlock*)) / sizeof(SymbolRecord)) - 1;
     RecordBlock* next;
-    alignas(SymbolRecord) unsigned char storage[size * sizeof(SymbolRecord)];
+    alignas(SymbolRecord) unsigned char storage[std::size_t(size) * sizeof(SymbolRecord)];
 };
 
 SymbolTable::~SymbolTable()
@@ -35,7 +39,7 @@ SymbolTable::~SymbolTable()
     static_assert(std::is_trivially_destructible_v<SymbolRecord>);
     while (RecordBlock* b = blocks) {
         blocks = b->next;
-        delete b;
+        ::operator delete(b, std::align_val_t(RecordBlock::bytes));
     }
     std::free(by_name);
     std::free(by_address);
@@ -43,10 +47,15 @@ SymbolTable::~SymbolTable()
 
 SymbolRecord* SymbolTable::new_record(const char* name, Number address)
 {
+    static_assert(sizeof(RecordBlock) <= RecordBlock::bytes);
     if (!blocks || block_used == RecordBlock::size) {
-        auto* b = new (std::nothrow) RecordBlock;
-        if (!b)
+        void* raw = ::operator new(RecordBlock::bytes, std::align_val_t(RecordBlock::bytes), std::nothrow);
+        if (!raw)
             return nullptr;
+#ifdef MADV_HUGEPAGE
+        madvise(raw, RecordBlock::bytes, MADV_HUGEPAGE);
+#endif
+        auto* b = new (raw) RecordBlock;
         b->next = blocks;
         blocks = b;
         block_used = 0;
@@ -241,7 +250,7 @@ namespace {
 
 // What extract_aix_name looks at in a character; most of a name is none of
 // these, so the table keeps its one pass cheap.
-enum AixChar : unsigned char { aix_plain, aix_blank, aix_operator_symbol, aix_open_paren, aix_close_paren };
+enum AixChar : unsigned char { aix_plain, aix_end, aix_blank, aix_operator_symbol, aix_open_paren, aix_close_paren };
 
 struct AixCharTable {
     AixChar of[256] = {};
@@ -249,6 +258,7 @@ struct AixCharTable {
     {
         for (const char* c = "<>=-!+*/%^&|~,"; *c; ++c)
             of[static_cast<unsigned char>(*c)] = aix_operator_symbol;
+        of[0] = aix_end;
         of[static_cast<unsigned char>(' ')] = aix_blank;
         of[static_cast<unsigned char>('(')] = aix_open_paren;
         of[static_cast<unsigned char>(')')] = aix_close_paren;
@@ -266,10 +276,22 @@ const char* extract_aix_name(const char* line, char* name)
     // whose angle brackets open and close nothing.
     bool in_operator_symbol = false;
     const char* p = line;
-    for (; *p; ++p) {
+    for (;;) {
+        // Letters, digits and colons make most of a name: pass them in one go.
+        const char* plain = p;
+        while (aix_chars.of[static_cast<unsigned char>(*p)] == aix_plain)
+            ++p;
+        if (p != plain) {
+            in_operator_symbol = false;
+            const int n = std::min(int(p - plain), SYMBOL_NAME_MAX - copied);
+            std::memcpy(name + copied, plain, std::size_t(n));
+            copied += n;
+        }
         const char c = *p;
         const std::ptrdiff_t at = p - line;
         const AixChar kind = aix_chars.of[static_cast<unsigned char>(c)];
+        if (kind == aix_end)
+            break;
         if (kind == aix_blank && paren == 0 && angle == 0) {
             // "X::operator new" and "X.operator delete" keep their blank.
             const bool after_operator = at >= 9 && std::strncmp(p - 8, "operator", 8) == 0 &&
@@ -278,10 +300,6 @@ const char* extract_aix_name(const char* line, char* name)
                 break;
         }
         switch (kind) {
-        case aix_plain:
-        case aix_blank:
-            in_operator_symbol = false;
-            break;
         case aix_operator_symbol:
             if (!in_operator_symbol && at >= 8 && std::strncmp(p - 8, "operator", 8) == 0)
                 in_operator_symbol = at == 8 || !is_identifier_char(p[-9]);
@@ -298,9 +316,13 @@ const char* extract_aix_name(const char* line, char* name)
             in_operator_symbol = false;
             --paren;
             break;
+        default:
+            in_operator_symbol = false;
+            break;
         }
         if (copied < SYMBOL_NAME_MAX)
             name[copied++] = c;
+        ++p;
     }
     name[copied] = '\0';
     return p;
