@@ -33,16 +33,29 @@ bool SymbolLineReader::fill()
     return n > 0;
 }
 
+// Keeps one character more than the tail, as a CR before the line end may
+// still have to go.
 void SymbolLineReader::keep_in_tail(const char* text, std::size_t n)
 {
-    if (n >= SYMBOL_LINE_TAIL) {
-        std::memcpy(tail_text, text + n - SYMBOL_LINE_TAIL, SYMBOL_LINE_TAIL);
-        tail_length = SYMBOL_LINE_TAIL;
+    constexpr std::size_t room = SYMBOL_LINE_TAIL + 1;
+    if (n >= room) {
+        std::memcpy(tail_text, text + n - room, room);
+        tail_length = room;
     } else {
-        const std::size_t keep = std::min(tail_length, SYMBOL_LINE_TAIL - n);
+        const std::size_t keep = std::min(tail_length, room - n);
         std::memmove(tail_text, tail_text + tail_length - keep, keep);
         std::memcpy(tail_text + keep, text, n);
         tail_length = keep + n;
+    }
+}
+
+void SymbolLineReader::finish_tail()
+{
+    if (tail_length > 0 && tail_text[tail_length - 1] == '\r')
+        --tail_length;
+    if (tail_length > SYMBOL_LINE_TAIL) {
+        std::memmove(tail_text, tail_text + 1, SYMBOL_LINE_TAIL);
+        tail_length = SYMBOL_LINE_TAIL;
     }
     tail_text[tail_length] = '\0';
 }
@@ -69,8 +82,16 @@ void SymbolLineReader::skip_rest()
         }
         keep_in_tail(block, n);
     }
-    if (tail_length > 0 && tail_text[tail_length - 1] == '\r')
-        tail_text[--tail_length] = '\0';
+}
+
+bool SymbolLineReader::end_cut_line()
+{
+    finish_tail();
+    length = SYMBOL_LINE_MAX;
+    line[length] = '\0';
+    // Only a CR was past the head: the line was not longer after all.
+    was_cut = tail_length > 0;
+    return true;
 }
 
 bool SymbolLineReader::next()
@@ -87,16 +108,15 @@ bool SymbolLineReader::next()
             line = buf + start;
             length = std::size_t(nl - line);
             start += length + 1;
-            break;
+            if (length <= SYMBOL_LINE_MAX)
+                break;
+            keep_in_tail(line + SYMBOL_LINE_MAX, length - SYMBOL_LINE_MAX);
+            return end_cut_line();
         }
         if (end - start > SYMBOL_LINE_MAX) {
             skip_rest();
             line = buf;
-            length = SYMBOL_LINE_MAX;
-            // Only a CR was past the head: the line was not longer after all.
-            was_cut = tail_length > 0;
-            buf[length] = '\0';
-            return true;
+            return end_cut_line();
         }
         if (at_end) {
             if (start == end)

@@ -38,6 +38,8 @@ private:
     bool fill();
     void skip_rest();
     void keep_in_tail(const char* text, std::size_t n);
+    void finish_tail();
+    bool end_cut_line();
 
     std::FILE* f;
     char* buf;
@@ -48,6 +50,6 @@ private:
     char* line = nullptr;
     std::size_t length = 0;
     bool was_cut = false;
-    char tail_text[SYMBOL_LINE_TAIL + 1] = "";
+    char tail_text[SYMBOL_LINE_TAIL + 2] = "";
     std::size_t tail_length = 0;
 };
