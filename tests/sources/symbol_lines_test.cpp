@@ -65,7 +65,7 @@ TEST(SymbolLines, LongLinesKeepTheirHeadAndTail)
         {run(max) + "\r\nnext\n", {{run(max), false, ""}, {"next", false, ""}}},
         {run(max + 1) + "\nnext\n", {{run(max), true, run(max + 1).substr(max)}, {"next", false, ""}}},
         {huge + "\r\nnext", {{huge.substr(0, max), true, huge_tail}, {"next", false, ""}}},
-        {"first\n" + huge, {{"first", false, ""}, {huge.substr(0, max), true, huge_tail}}},
+        {std::string("first\n") + huge, {{"first", false, ""}, {huge.substr(0, max), true, huge_tail}}},
     };
     for (std::size_t i = 0; i < cases.size(); ++i)
         EXPECT_TRUE(read_lines(cases[i].contents) == cases[i].lines) << "case " << i;
@@ -96,15 +96,15 @@ TEST_F(OverLongLines, KeepTheirCutNameAndTheLinesAfterThem)
         Number address;
     };
     const Case cases[] = {
-        {"ksyms", "1000 " + long_name, long_name, 0x1000},
+        {"ksyms", std::string("1000 ") + long_name, long_name, 0x1000},
         {"arm", long_name + " 1000", long_name, 0},  // the address lies past the head
         {"aix_nm", cxx_name + " T 4096 16", cxx_name, 4096},
-        {"aix_nm", "short T 4096 16 " + long_name, "short", 4096},
+        {"aix_nm", std::string("short T 4096 16 ") + long_name, "short", 4096},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
         const std::string path = dir + "/syms";
-        write_file(path, "before 10\n" + c.line + "\nafter 20\n");
+        write_file(path, std::string("before 10\n") + c.line + "\nafter 20\n");
         SymbolTable t;
         ASSERT_TRUE(t.load(path.c_str(), c.format, 0));
         if (c.address) {
@@ -198,10 +198,12 @@ TEST_F(OverLongLines, MemoryRunningOutIsAFailureNotAShortTable)
         GTEST_SKIP() << "the sanitizer's allocator can't run under an address-space limit";
     // A long line (which the arm form skips: its address is past the head)
     // before many symbols.
-    std::string contents = "first 10\n" + std::string(8 << 20, 'y') + " 20\n";
+    std::string contents = std::string("first 10\n") + std::string(8 << 20, 'y') + " 20\n";
     const int many = 1000000;
-    for (int i = 0; i < many; ++i)
-        contents += "s" + std::to_string(i) + " " + std::to_string(i) + "\n";
+    for (int i = 0; i < many; ++i) {
+        const std::string n = std::to_string(i);
+        contents.append("s").append(n).append(" ").append(n).append("\n");
+    }
     const std::string path = dir + "/syms";
     write_file(path, contents);
     contents = std::string();

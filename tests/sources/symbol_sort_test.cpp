@@ -30,9 +30,9 @@ std::string make_name(Names kind, Random& r)
     static const char* const pieces[] = {"__", "pfx_", "do_sys_", "kmem_cache_", "alloc", ".cold", ".isra.0", "_"};
     switch (kind) {
     case Names::few_distinct:
-        return "s" + std::to_string(r.below(40));
+        return std::string("s") + std::to_string(r.below(40));
     case Names::shared_prefix:
-        return "driver_subsystem_component_function_" + std::to_string(r.below(100000));
+        return std::string("driver_subsystem_component_function_") + std::to_string(r.below(100000));
     case Names::full_length: {
         // Up to the longest name a record holds, differing in the last bytes.
         std::string s(SYMBOL_NAME_MAX + 3 - r.below(12), 'p');
@@ -129,7 +129,7 @@ TEST(SymbolSort, AgreesWithAComparisonSortOnRandomTables)
             for (std::size_t i = 0; i < n; ++i)
                 records.emplace_back(make_name(c.kind, r).c_str(), Number(r.below(addresses) * 16));
             for (int threads : {1, 3, SYMBOL_SORT_THREADS_MAX}) {
-                SCOPED_TRACE("kind " + std::to_string(int(c.kind)) + ", " + std::to_string(n) + " names, " +
+                SCOPED_TRACE(std::string("kind ") + std::to_string(int(c.kind)) + ", " + std::to_string(n) + " names, " +
                              std::to_string(threads) + " threads");
                 expect_sorts_agree(records, threads);
             }
