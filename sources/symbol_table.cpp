@@ -294,14 +294,14 @@ const char* extract_aix_name(const char* line, char* name)
             break;
         if (kind == aix_blank && paren == 0 && angle == 0) {
             // "X::operator new" and "X.operator delete" keep their blank.
-            const bool after_operator = at >= 9 && std::strncmp(p - 8, "operator", 8) == 0 &&
+            const bool after_operator = at >= 9 && p[-1] == 'r' && std::strncmp(p - 8, "operator", 8) == 0 &&
                                         (p[-9] == '.' || p[-9] == ':');
             if (!after_operator)
                 break;
         }
         switch (kind) {
         case aix_operator_symbol:
-            if (!in_operator_symbol && at >= 8 && std::strncmp(p - 8, "operator", 8) == 0)
+            if (!in_operator_symbol && at >= 8 && p[-1] == 'r' && std::strncmp(p - 8, "operator", 8) == 0)
                 in_operator_symbol = at == 8 || !is_identifier_char(p[-9]);
             if (c == '<' && !in_operator_symbol)
                 ++angle;
