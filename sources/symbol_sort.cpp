@@ -271,3 +271,22 @@ void sort_symbols_by_address(SymbolRecord** records, std::size_t n, int threads)
     for (std::size_t i = 0; i < n; ++i)
         records[i] = sorted[i].record;
 }
+
+void sort_symbols(SymbolRecord** by_name, SymbolRecord** by_address, std::size_t n, int threads)
+{
+    // The two orders are independent: the address sort, the quicker, runs
+    // beside the name sort with a share of the threads.
+    const int address_threads = std::max(1, threads / 3);
+    const int name_threads = std::max(1, threads - address_threads);
+    if (threads_for(n, threads) == 1) {
+        sort_symbols_by_name(by_name, n, threads);
+        sort_symbols_by_address(by_address, n, threads);
+        return;
+    }
+    run_threads(2, [&](int t) {
+        if (t == 0)
+            sort_symbols_by_name(by_name, n, name_threads);
+        else
+            sort_symbols_by_address(by_address, n, address_threads);
+    });
+}

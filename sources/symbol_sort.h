@@ -21,3 +21,6 @@ int symbol_sort_threads();
 // does the work.
 void sort_symbols_by_name(SymbolRecord** records, std::size_t n, int threads);
 void sort_symbols_by_address(SymbolRecord** records, std::size_t n, int threads);
+
+// Both sorts at once, sharing out the threads.
+void sort_symbols(SymbolRecord** by_name, SymbolRecord** by_address, std::size_t n, int threads);

@@ -180,9 +180,7 @@ bool SymbolTable::add(const char* name, Number address)
 
 void SymbolTable::sort()
 {
-    const int threads = symbol_sort_threads();
-    sort_symbols_by_name(by_name, std::size_t(count), threads);
-    sort_symbols_by_address(by_address, std::size_t(count), threads);
+    sort_symbols(by_name, by_address, std::size_t(count), symbol_sort_threads());
 }
 
 bool SymbolTable::load(const char* path, const char* format, Number bias)

@@ -95,6 +95,16 @@ void expect_sorts_agree(const std::vector<SymbolRecord>& records, int threads)
     seen = fast;
     std::sort(seen.begin(), seen.end());
     ASSERT_TRUE(std::adjacent_find(seen.begin(), seen.end()) == seen.end());
+
+    // Both at once, as a load sorts them.
+    std::vector<SymbolRecord*> names, addresses;
+    for (const SymbolRecord& r : records)
+        names.push_back(const_cast<SymbolRecord*>(&r));
+    addresses = names;
+    sort_symbols(names.data(), addresses.data(), names.size(), threads);
+    ASSERT_EQ(addresses_of(addresses.data(), addresses.size()), addresses_of(slow.data(), slow.size()));
+    std::sort(slow.begin(), slow.end(), [](auto* a, auto* b) { return compare_symbol_names(a, b) < 0; });
+    ASSERT_EQ(names_of(names.data(), names.size()), names_of(slow.data(), slow.size()));
 }
 
 TEST(SymbolSort, AgreesWithAComparisonSortOnRandomTables)
