@@ -1,7 +1,8 @@
 // The readers of the symbol-file formats. Each reads whole lines, so an
-// over-long line gives at most one symbol, with its name cut.
+// over-long line gives at most one symbol, with its name cut; what lies
+// between its head and its tail is never looked at.
 #include "foundation/number_text.h"
-#include "foundation/polling.h"
+#include "sources/symbol_lines.h"
 #include "sources/symbol_table.h"
 
 #include <algorithm>
@@ -10,41 +11,6 @@
 #include <cstring>
 
 namespace {
-
-// Whole lines of a text file without their line end (LF or CR LF).
-class LineReader {
-public:
-    explicit LineReader(std::FILE* f_) : f(f_) {}
-    ~LineReader() { std::free(buf); }
-    LineReader(const LineReader&) = delete;
-    LineReader& operator=(const LineReader&) = delete;
-
-    // False at the end of the file or on a read error (see failed).
-    bool next()
-    {
-        loop_hook();
-        const ssize_t n = getline(&buf, &cap, f);
-        if (n < 0)
-            return false;
-        std::size_t len = std::size_t(n);
-        if (len > 0 && buf[len - 1] == '\n')
-            --len;
-        if (len > 0 && buf[len - 1] == '\r')
-            --len;
-        buf[len] = '\0';
-        length = len;
-        return true;
-    }
-    bool failed() const { return std::ferror(f) != 0; }
-    const char* text() const { return buf; }
-    std::size_t size() const { return length; }
-
-private:
-    std::FILE* f;
-    char* buf = nullptr;
-    std::size_t cap = 0;
-    std::size_t length = 0;
-};
 
 // The white space that separates the words of a scan with %s.
 bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -70,13 +36,40 @@ bool next_word(const char** p, char* word, std::size_t max)
     return true;
 }
 
-// The bare hexadecimal address of arm and ksyms lines.
+struct HexDigits {
+    unsigned char value[256];
+    constexpr HexDigits() : value()
+    {
+        for (unsigned char& v : value)
+            v = none;
+        for (int c = 0; c < 10; ++c)
+            value['0' + c] = static_cast<unsigned char>(c);
+        for (int c = 0; c < 6; ++c)
+            value['a' + c] = value['A' + c] = static_cast<unsigned char>(10 + c);
+    }
+    static constexpr unsigned char none = 0xff;
+};
+
+constexpr HexDigits hex_digits;
+
+// The bare hexadecimal address of arm and ksyms lines: the digits that
+// begin the next word, read as parse_hex_digits reads the word cut to
+// SYMBOL_NAME_MAX characters. False when there is no word.
 bool next_hex_word(const char** p, Number* value)
 {
-    char word[SYMBOL_NAME_MAX + 1];
-    if (!next_word(p, word, SYMBOL_NAME_MAX))
+    const char* s = *p;
+    while (*s && is_blank(*s))
+        ++s;
+    if (!*s)
         return false;
-    *value = parse_hex_digits(word);
+    const char* const cut = s + SYMBOL_NAME_MAX;
+    Number v = 0;
+    for (unsigned char d; s < cut && (d = hex_digits.value[static_cast<unsigned char>(*s)]) != HexDigits::none; ++s)
+        v = v * 16 + d;
+    while (*s && !is_blank(*s))
+        ++s;
+    *value = v;
+    *p = s;
     return true;
 }
 
@@ -85,7 +78,7 @@ bool next_hex_word(const char** p, Number* value)
 bool SymbolTable::read_arm(std::FILE* f, Number bias)
 {
     char name[SYMBOL_NAME_MAX + 1];
-    LineReader lines(f);
+    SymbolLineReader lines(f);
     while (lines.next()) {
         const char* p = lines.text();
         Number address;
@@ -105,7 +98,7 @@ bool SymbolTable::read_ksyms(std::FILE* f, Number bias)
 bool SymbolTable::read_ksyms_versioned(std::FILE* f, Number bias, const char* suffix)
 {
     char name[SYMBOL_NAME_MAX + 1];
-    LineReader lines(f);
+    SymbolLineReader lines(f);
     while (lines.next()) {
         const char* p = lines.text();
         Number address;
@@ -128,17 +121,23 @@ bool is_type_word(const char* start, const char* end)
     return end - start == 1 && std::isalpha(static_cast<unsigned char>(*start));
 }
 
-// Demangled names hold blanks outside brackets too ("vtable for X",
-// "f() const"). When the words after the bracket-aware name do not begin
-// with a type letter, the words before the last three (type, value, size)
-// or two (type, value) still belong to the name.
-const char* widen_aix_name(const char* line, const char* rest, char* name)
+// How many of the last words of a line are its type, value and size
+// words: three when the third from the end is a type letter with a word
+// before it, else two when the second from the end is one, else none.
+int aix_field_words(const char* const* starts, const char* const* ends, int n)
 {
-    constexpr int max_words = 64;
-    const char* starts[max_words];
-    const char* ends[max_words];
+    if (n >= 4 && is_type_word(starts[n - 3], ends[n - 3]))
+        return 3;
+    if (n >= 3 && is_type_word(starts[n - 2], ends[n - 2]))
+        return 2;
+    return 0;
+}
+
+// The blank-separated words of text, at most max of them.
+int split_words(const char* text, const char** starts, const char** ends, int max)
+{
     int n = 0;
-    for (const char* p = rest; *p && n < max_words;) {
+    for (const char* p = text; *p && n < max;) {
         while (*p && is_blank(*p))
             ++p;
         if (!*p)
@@ -148,21 +147,58 @@ const char* widen_aix_name(const char* line, const char* rest, char* name)
             ++p;
         ends[n++] = p;
     }
+    return n;
+}
+
+void copy_name(const char* from, const char* to, char* name)
+{
+    const std::size_t len = std::min<std::size_t>(std::size_t(to - from), SYMBOL_NAME_MAX);
+    std::memcpy(name, from, len);
+    name[len] = '\0';
+}
+
+// Demangled names hold blanks outside brackets too ("vtable for X",
+// "f() const"). When the words after the bracket-aware name do not begin
+// with a type letter, the words before the last three (type, value, size)
+// or two (type, value) still belong to the name.
+const char* widen_aix_name(const char* line, const char* rest, char* name)
+{
+    constexpr int max_words = 64;
+    const char* starts[max_words];
+    const char* ends[max_words];
+    const int n = split_words(rest, starts, ends, max_words);
     // A line that already reads as type, value and size is left alone.
     if (n < 3 || is_type_word(starts[0], ends[0]))
         return rest;
-    int tail;
-    if (n >= 4 && is_type_word(starts[n - 3], ends[n - 3]))
-        tail = 3;
-    else if (is_type_word(starts[n - 2], ends[n - 2]))
-        tail = 2;
-    else
+    const int fields = aix_field_words(starts, ends, n);
+    if (fields == 0)
         return rest;
-    const char* name_end = ends[n - tail - 1];
-    const std::size_t len = std::min<std::size_t>(std::size_t(name_end - line), SYMBOL_NAME_MAX);
-    std::memcpy(name, line, len);
-    name[len] = '\0';
+    const char* name_end = ends[n - fields - 1];
+    copy_name(line, name_end, name);
     return name_end;
+}
+
+bool begins_with_type_word(const char* text)
+{
+    const char* start;
+    const char* end;
+    return split_words(text, &start, &end, 1) == 1 && is_type_word(start, end);
+}
+
+// A cut line's name runs into the part that was not kept, so its type,
+// value and size are the last words of its tail, and its name is the start
+// of the line.
+const char* cut_aix_fields(const char* line, const char* tail, char* name)
+{
+    constexpr int max_words = SYMBOL_LINE_TAIL / 2 + 1;
+    const char* starts[max_words];
+    const char* ends[max_words];
+    const int n = split_words(tail, starts, ends, max_words);
+    const int fields = aix_field_words(starts, ends, n);
+    if (fields == 0)
+        return "";
+    copy_name(line, line + SYMBOL_NAME_MAX, name);
+    return starts[n - fields];
 }
 
 }  // namespace
@@ -171,10 +207,13 @@ bool SymbolTable::read_aix_nm(std::FILE* f, Number bias)
 {
     char name[SYMBOL_NAME_MAX + 1];
     char type[SYMBOL_NAME_MAX + 1], value[SYMBOL_NAME_MAX + 1], size[SYMBOL_NAME_MAX + 1];
-    LineReader lines(f);
+    SymbolLineReader lines(f);
     while (lines.next()) {
         const char* p = extract_aix_name(lines.text(), name);
-        p = widen_aix_name(lines.text(), p, name);
+        if (!lines.cut())
+            p = widen_aix_name(lines.text(), p, name);
+        else if (!begins_with_type_word(p))
+            p = cut_aix_fields(lines.text(), lines.tail(), name);
         if (!next_word(&p, type, SYMBOL_NAME_MAX) || !next_word(&p, value, SYMBOL_NAME_MAX))
             continue;
         if (!next_word(&p, size, SYMBOL_NAME_MAX))
@@ -197,7 +236,7 @@ bool SymbolTable::read_map(std::FILE* f, Number bias)
     static const char heading[] = "  Address         Publics by Value";
     bool in_publics = false;
     char name[SYMBOL_NAME_MAX + 1];
-    LineReader lines(f);
+    SymbolLineReader lines(f);
     while (lines.next()) {
         if (!in_publics) {
             in_publics = std::strcmp(lines.text(), heading) == 0;
@@ -217,7 +256,7 @@ bool SymbolTable::read_nw_wc(std::FILE* f, Number bias, const char* prefix)
 {
     const std::size_t plen = std::strlen(prefix);
     char name[SYMBOL_NAME_MAX + 1];
-    LineReader lines(f);
+    SymbolLineReader lines(f);
     while (lines.next()) {
         if (std::strncmp(lines.text(), prefix, plen) != 0)
             continue;
@@ -236,7 +275,7 @@ bool SymbolTable::read_nw_nw(std::FILE* f, Number bias, const char* prefix)
     const std::size_t plen = std::strlen(prefix);
     bool in_block = false;
     char name[SYMBOL_NAME_MAX + 1];
-    LineReader lines(f);
+    SymbolLineReader lines(f);
     while (lines.next()) {
         if (!in_block) {
             in_block = std::strcmp(lines.text(), "Publics By Address") == 0;

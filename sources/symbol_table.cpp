@@ -1,18 +1,22 @@
 #include "sources/symbol_table.h"
 
+#include "sources/symbol_sort.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <sys/mman.h>
 #include <type_traits>
 
 SymbolTable symbol_table;
 
 SymbolRecord::SymbolRecord(const char* name_, Number address_) : address(address_)
 {
+    // Zeros after the end let the sort read the name a word at a time.
     const std::size_t n = strnlen(name_, sizeof name - 1);
     std::memcpy(name, name_, n);
-    name[n] = '\0';
+    std::memset(name + n, 0, sizeof name - n);
 }
 
 SymbolTable::SymbolTable()
@@ -20,10 +24,13 @@ SymbolTable::SymbolTable()
 {
 }
 
+// A block fills one large page where the system has them: a million
+// records then take some seventy page faults, not thirty thousand.
 struct SymbolTable::RecordBlock {
-    static constexpr int size = 1024;
+    static constexpr std::size_t bytes = std::size_t(1) << 21;
+    static constexpr int size = int((bytes - sizeof(RecordBlock*)) / sizeof(SymbolRecord)) - 1;
     RecordBlock* next;
-    alignas(SymbolRecord) unsigned char storage[size * sizeof(SymbolRecord)];
+    alignas(SymbolRecord) unsigned char storage[std::size_t(size) * sizeof(SymbolRecord)];
 };
 
 SymbolTable::~SymbolTable()
@@ -32,7 +39,7 @@ SymbolTable::~SymbolTable()
     static_assert(std::is_trivially_destructible_v<SymbolRecord>);
     while (RecordBlock* b = blocks) {
         blocks = b->next;
-        delete b;
+        ::operator delete(b, std::align_val_t(RecordBlock::bytes));
     }
     std::free(by_name);
     std::free(by_address);
@@ -40,10 +47,15 @@ SymbolTable::~SymbolTable()
 
 SymbolRecord* SymbolTable::new_record(const char* name, Number address)
 {
+    static_assert(sizeof(RecordBlock) <= RecordBlock::bytes);
     if (!blocks || block_used == RecordBlock::size) {
-        auto* b = new (std::nothrow) RecordBlock;
-        if (!b)
+        void* raw = ::operator new(RecordBlock::bytes, std::align_val_t(RecordBlock::bytes), std::nothrow);
+        if (!raw)
             return nullptr;
+#ifdef MADV_HUGEPAGE
+        madvise(raw, RecordBlock::bytes, MADV_HUGEPAGE);
+#endif
+        auto* b = new (raw) RecordBlock;
         b->next = blocks;
         blocks = b;
         block_used = 0;
@@ -166,75 +178,9 @@ bool SymbolTable::add(const char* name, Number address)
     return true;
 }
 
-namespace {
-
-// Sort keys that keep most comparisons in the array instead of chasing
-// every record: the first sixteen name bytes as two big-endian words
-// compare as the names do up to their first difference within them.
-struct NameKey {
-    std::uint64_t high, low;
-    SymbolRecord* record;
-};
-
-// Bytes from..from+7 of the name, zeros past its end, most significant first.
-std::uint64_t name_word(const char* name, std::size_t length, std::size_t from)
-{
-    std::uint64_t w = 0;
-    for (std::size_t i = from; i < from + 8; ++i)
-        w = w << 8 | (i < length ? static_cast<unsigned char>(name[i]) : 0u);
-    return w;
-}
-
-NameKey name_key(SymbolRecord* r)
-{
-    const std::size_t length = std::strlen(r->name);
-    return {name_word(r->name, length, 0), name_word(r->name, length, 8), r};
-}
-
-bool name_key_less(const NameKey& a, const NameKey& b)
-{
-    if (a.high != b.high)
-        return a.high < b.high;
-    if (a.low != b.low)
-        return a.low < b.low;
-    return compare_symbol_names(a.record, b.record) < 0;
-}
-
-struct AddressKey {
-    Number address;
-    SymbolRecord* record;
-};
-
-}  // namespace
-
 void SymbolTable::sort()
 {
-    if (count < 2)
-        return;
-    const std::size_t n = std::size_t(count);
-    if (auto* keys = new (std::nothrow) NameKey[n]) {
-        for (std::size_t i = 0; i < n; ++i)
-            keys[i] = name_key(by_name[i]);
-        std::sort(keys, keys + n, name_key_less);
-        for (std::size_t i = 0; i < n; ++i)
-            by_name[i] = keys[i].record;
-        delete[] keys;
-    } else {
-        std::sort(by_name, by_name + n,
-                  [](const SymbolRecord* a, const SymbolRecord* b) { return compare_symbol_names(a, b) < 0; });
-    }
-    if (auto* keys = new (std::nothrow) AddressKey[n]) {
-        for (std::size_t i = 0; i < n; ++i)
-            keys[i] = {by_address[i]->address, by_address[i]};
-        std::sort(keys, keys + n, [](const AddressKey& a, const AddressKey& b) { return a.address < b.address; });
-        for (std::size_t i = 0; i < n; ++i)
-            by_address[i] = keys[i].record;
-        delete[] keys;
-    } else {
-        std::sort(by_address, by_address + n, [](const SymbolRecord* a, const SymbolRecord* b) {
-            return compare_symbol_addresses(a, b) < 0;
-        });
-    }
+    sort_symbols(by_name, by_address, std::size_t(count), symbol_sort_threads());
 }
 
 bool SymbolTable::load(const char* path, const char* format, Number bias)
@@ -298,6 +244,29 @@ static bool is_identifier_char(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
+namespace {
+
+// What extract_aix_name looks at in a character; most of a name is none of
+// these, so the table keeps its one pass cheap.
+enum AixChar : unsigned char { aix_plain, aix_end, aix_blank, aix_operator_symbol, aix_open_paren, aix_close_paren };
+
+struct AixCharTable {
+    AixChar of[256] = {};
+    constexpr AixCharTable()
+    {
+        for (const char* c = "<>=-!+*/%^&|~,"; *c; ++c)
+            of[static_cast<unsigned char>(*c)] = aix_operator_symbol;
+        of[0] = aix_end;
+        of[static_cast<unsigned char>(' ')] = aix_blank;
+        of[static_cast<unsigned char>('(')] = aix_open_paren;
+        of[static_cast<unsigned char>(')')] = aix_close_paren;
+    }
+};
+
+constexpr AixCharTable aix_chars;
+
+}  // namespace
+
 const char* extract_aix_name(const char* line, char* name)
 {
     int paren = 0, angle = 0, copied = 0;
@@ -305,32 +274,53 @@ const char* extract_aix_name(const char* line, char* name)
     // whose angle brackets open and close nothing.
     bool in_operator_symbol = false;
     const char* p = line;
-    for (; *p; ++p) {
+    for (;;) {
+        // Letters, digits and colons make most of a name: pass them in one go.
+        const char* plain = p;
+        while (aix_chars.of[static_cast<unsigned char>(*p)] == aix_plain)
+            ++p;
+        if (p != plain) {
+            in_operator_symbol = false;
+            const int n = std::min(int(p - plain), SYMBOL_NAME_MAX - copied);
+            std::memcpy(name + copied, plain, std::size_t(n));
+            copied += n;
+        }
         const char c = *p;
         const std::ptrdiff_t at = p - line;
-        if (c == ' ' && paren == 0 && angle == 0) {
+        const AixChar kind = aix_chars.of[static_cast<unsigned char>(c)];
+        if (kind == aix_end)
+            break;
+        if (kind == aix_blank && paren == 0 && angle == 0) {
             // "X::operator new" and "X.operator delete" keep their blank.
-            const bool after_operator = at >= 9 && std::strncmp(p - 8, "operator", 8) == 0 &&
+            const bool after_operator = at >= 9 && p[-1] == 'r' && std::strncmp(p - 8, "operator", 8) == 0 &&
                                         (p[-9] == '.' || p[-9] == ':');
             if (!after_operator)
                 break;
         }
-        if (std::strchr("<>=-!+*/%^&|~,", c)) {
-            if (!in_operator_symbol && at >= 8 && std::strncmp(p - 8, "operator", 8) == 0)
+        switch (kind) {
+        case aix_operator_symbol:
+            if (!in_operator_symbol && at >= 8 && p[-1] == 'r' && std::strncmp(p - 8, "operator", 8) == 0)
                 in_operator_symbol = at == 8 || !is_identifier_char(p[-9]);
-        } else {
+            if (c == '<' && !in_operator_symbol)
+                ++angle;
+            else if (c == '>' && !in_operator_symbol)
+                --angle;
+            break;
+        case aix_open_paren:
             in_operator_symbol = false;
-        }
-        if (c == '(')
             ++paren;
-        else if (c == ')')
+            break;
+        case aix_close_paren:
+            in_operator_symbol = false;
             --paren;
-        else if (c == '<' && !in_operator_symbol)
-            ++angle;
-        else if (c == '>' && !in_operator_symbol)
-            --angle;
+            break;
+        default:
+            in_operator_symbol = false;
+            break;
+        }
         if (copied < SYMBOL_NAME_MAX)
             name[copied++] = c;
+        ++p;
     }
     name[copied] = '\0';
     return p;

@@ -69,7 +69,7 @@ private:
     Number max_offset;
 
     // Records are carved from blocks, so loading a million symbols costs a
-    // few thousand allocations, not a million.
+    // few hundred allocations, not a million.
     struct RecordBlock;
     RecordBlock* blocks = nullptr;
     int block_used = 0;

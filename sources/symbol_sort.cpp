@@ -1,0 +1,292 @@
+#include "sources/symbol_sort.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A record with eight of its name's bytes (or its address) as one word that
+// compares as they do, so most comparisons stay in the key array instead of
+// reaching into a million scattered records.
+struct SortKey {
+    std::uint64_t word;
+    SymbolRecord* record;
+};
+
+constexpr std::size_t word_bytes = 8;
+constexpr std::size_t name_bytes = sizeof(SymbolRecord::name);
+// Runs shorter than this are finished by comparing whole names.
+constexpr std::size_t small_run = 32;
+// Buckets per thread, so that a thread that ends early takes another.
+constexpr int buckets_per_thread = 4;
+// Words sampled per bucket to choose the bucket bounds.
+constexpr std::size_t samples_per_bucket = 64;
+
+// Name bytes depth..depth+7, most significant first. The zeros after a
+// name's end make a name sort before the longer names it begins.
+std::uint64_t name_word(const SymbolRecord* r, std::size_t depth)
+{
+    std::uint64_t w = 0;
+    if (depth + word_bytes <= name_bytes) {
+        std::memcpy(&w, r->name + depth, word_bytes);
+    } else {
+        unsigned char b[word_bytes] = {};
+        std::memcpy(b, r->name + depth, name_bytes - depth);
+        std::memcpy(&w, b, word_bytes);
+    }
+    if constexpr (std::endian::native == std::endian::little)
+        w = __builtin_bswap64(w);
+    return w;
+}
+
+// Whether the name ends within the word, so that equal words mean equal names.
+bool ends_name(std::uint64_t word) { return (word & 0xff) == 0; }
+
+void load_words(SortKey* k, std::size_t n, std::size_t depth)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        k[i].word = name_word(k[i].record, depth);
+}
+
+bool word_less(const SortKey& a, const SortKey& b) { return a.word < b.word; }
+
+// Sorts keys whose names agree in their first depth bytes and whose words
+// hold the bytes from depth on: by word, then each run of equal words that
+// does not end its names by the next eight bytes.
+void sort_run(SortKey* k, std::size_t n, std::size_t depth)
+{
+    for (;;) {
+        if (n < small_run) {
+            std::sort(k, k + n, [depth](const SortKey& a, const SortKey& b) {
+                if (a.word != b.word)
+                    return a.word < b.word;
+                return !ends_name(a.word) &&
+                       std::strcmp(a.record->name + depth + word_bytes, b.record->name + depth + word_bytes) < 0;
+            });
+            return;
+        }
+        // Names that share a long prefix: skip it a word at a time.
+        std::size_t i = 1;
+        while (i < n && k[i].word == k[0].word)
+            ++i;
+        if (i < n)
+            break;
+        if (ends_name(k[0].word))
+            return;
+        depth += word_bytes;
+        load_words(k, n, depth);
+    }
+    std::sort(k, k + n, word_less);
+    for (std::size_t i = 0; i < n;) {
+        std::size_t j = i + 1;
+        while (j < n && k[j].word == k[i].word)
+            ++j;
+        if (j - i > 1 && !ends_name(k[i].word)) {
+            load_words(k + i, j - i, depth + word_bytes);
+            sort_run(k + i, j - i, depth + word_bytes);
+        }
+        i = j;
+    }
+}
+
+// Calls work(0..threads-1), each on its own thread but the first; a thread
+// that can't be started does its part on the calling thread.
+template <class Work>
+void run_threads(int threads, const Work& work)
+{
+    std::vector<std::thread> pool;
+    try {
+        pool.reserve(std::size_t(threads));
+    } catch (...) {
+    }
+    for (int t = 1; t < threads; ++t) {
+        try {
+            pool.emplace_back(work, t);
+        } catch (...) {
+            work(t);
+        }
+    }
+    work(0);
+    for (std::thread& th : pool)
+        th.join();
+}
+
+// The part of [0, n) that thread t of threads works on.
+std::size_t share(std::size_t n, int threads, int t) { return n * std::size_t(t) / std::size_t(threads); }
+
+// Moves k[0..n) into out[0..n) grouped in buckets of ascending word ranges,
+// equal words always in one bucket, then has the threads sort the buckets
+// with sort_bucket(keys, count). False when memory runs out.
+template <class SortBucket>
+bool sort_in_buckets(SortKey* k, SortKey* out, std::size_t n, int threads, const SortBucket& sort_bucket)
+{
+    const int buckets = threads * buckets_per_thread;
+    const std::size_t sample_count = samples_per_bucket * std::size_t(buckets);
+    std::unique_ptr<std::uint64_t[]> sample(new (std::nothrow) std::uint64_t[sample_count]);
+    std::unique_ptr<std::uint8_t[]> bucket_of(new (std::nothrow) std::uint8_t[n]);
+    std::unique_ptr<std::size_t[]> counts(new (std::nothrow) std::size_t[std::size_t(threads) * buckets]);
+    static_assert(SYMBOL_SORT_THREADS_MAX * buckets_per_thread <= 256, "bucket numbers are bytes");
+    if (!sample || !bucket_of || !counts)
+        return false;
+    for (std::size_t i = 0; i < sample_count; ++i)
+        sample[i] = k[i * n / sample_count].word;
+    std::sort(sample.get(), sample.get() + sample_count);
+    std::uint64_t bounds[SYMBOL_SORT_THREADS_MAX * buckets_per_thread];
+    for (int b = 0; b + 1 < buckets; ++b)
+        bounds[b] = sample[std::size_t(b + 1) * samples_per_bucket];
+    std::fill(counts.get(), counts.get() + std::size_t(threads) * buckets, 0);
+
+    run_threads(threads, [&](int t) {
+        std::size_t* count = counts.get() + std::size_t(t) * buckets;
+        for (std::size_t i = share(n, threads, t); i < share(n, threads, t + 1); ++i) {
+            const int b = int(std::upper_bound(bounds, bounds + buckets - 1, k[i].word) - bounds);
+            bucket_of[i] = std::uint8_t(b);
+            ++count[b];
+        }
+    });
+    // counts become each thread's first place in each bucket.
+    std::vector<std::size_t> starts;
+    try {
+        starts.resize(std::size_t(buckets) + 1);
+    } catch (...) {
+        return false;
+    }
+    std::size_t at = 0;
+    for (int b = 0; b < buckets; ++b) {
+        starts[std::size_t(b)] = at;
+        for (int t = 0; t < threads; ++t) {
+            std::size_t& c = counts[std::size_t(t) * buckets + b];
+            const std::size_t here = c;
+            c = at;
+            at += here;
+        }
+    }
+    starts[std::size_t(buckets)] = n;
+    run_threads(threads, [&](int t) {
+        std::size_t* place = counts.get() + std::size_t(t) * buckets;
+        for (std::size_t i = share(n, threads, t); i < share(n, threads, t + 1); ++i)
+            out[place[bucket_of[i]]++] = k[i];
+    });
+    std::atomic<int> next_bucket{0};
+    run_threads(threads, [&](int) {
+        for (int b; (b = next_bucket.fetch_add(1)) < buckets;)
+            sort_bucket(out + starts[std::size_t(b)], starts[std::size_t(b) + 1] - starts[std::size_t(b)]);
+    });
+    return true;
+}
+
+// The sort keys of both sorts: a million records take 32 MB while sorting.
+struct KeyArrays {
+    explicit KeyArrays(std::size_t n, bool parallel)
+        : keys(new (std::nothrow) SortKey[n]), spare(parallel ? new (std::nothrow) SortKey[n] : nullptr)
+    {
+    }
+    bool ready(bool parallel) const { return keys && (!parallel || spare); }
+    std::unique_ptr<SortKey[]> keys, spare;
+};
+
+int threads_for(std::size_t n, int threads)
+{
+    return n < SYMBOL_SORT_PARALLEL_MIN ? 1 : std::clamp(threads, 1, SYMBOL_SORT_THREADS_MAX);
+}
+
+}  // namespace
+
+int symbol_sort_threads()
+{
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : int(std::min<unsigned>(n, SYMBOL_SORT_THREADS_MAX));
+}
+
+void sort_symbols_by_name(SymbolRecord** records, std::size_t n, int threads)
+{
+    if (n < 2)
+        return;
+    threads = threads_for(n, threads);
+    KeyArrays a(n, threads > 1);
+    if (!a.ready(threads > 1)) {
+        std::sort(records, records + n,
+                  [](const SymbolRecord* x, const SymbolRecord* y) { return compare_symbol_names(x, y) < 0; });
+        return;
+    }
+    SortKey* k = a.keys.get();
+    std::size_t depth = 0;
+    bool all_equal = false;
+    // A prefix all the names share is skipped before they are shared out,
+    // or the threads would find all of them in one bucket.
+    for (;;) {
+        run_threads(threads, [&](int t) {
+            for (std::size_t i = share(n, threads, t); i < share(n, threads, t + 1); ++i)
+                k[i] = {name_word(records[i], depth), records[i]};
+        });
+        if (threads == 1 || !std::all_of(k + 1, k + n, [&](const SortKey& x) { return x.word == k[0].word; }))
+            break;
+        if (ends_name(k[0].word)) {
+            all_equal = true;
+            break;
+        }
+        depth += word_bytes;
+    }
+    if (all_equal)
+        return;
+    SortKey* sorted = k;
+    if (threads == 1)
+        sort_run(k, n, depth);
+    else if (sort_in_buckets(k, a.spare.get(), n, threads,
+                             [depth](SortKey* b, std::size_t count) { sort_run(b, count, depth); }))
+        sorted = a.spare.get();
+    else
+        sort_run(k, n, depth);
+    for (std::size_t i = 0; i < n; ++i)
+        records[i] = sorted[i].record;
+}
+
+void sort_symbols_by_address(SymbolRecord** records, std::size_t n, int threads)
+{
+    if (n < 2)
+        return;
+    threads = threads_for(n, threads);
+    KeyArrays a(n, threads > 1);
+    if (!a.ready(threads > 1)) {
+        std::sort(records, records + n,
+                  [](const SymbolRecord* x, const SymbolRecord* y) { return compare_symbol_addresses(x, y) < 0; });
+        return;
+    }
+    SortKey* k = a.keys.get();
+    for (std::size_t i = 0; i < n; ++i)
+        k[i] = {std::uint64_t(records[i]->address), records[i]};
+    SortKey* sorted = k;
+    auto sort_bucket = [](SortKey* b, std::size_t count) { std::sort(b, b + count, word_less); };
+    if (threads > 1 && sort_in_buckets(k, a.spare.get(), n, threads, sort_bucket))
+        sorted = a.spare.get();
+    else
+        sort_bucket(k, n);
+    for (std::size_t i = 0; i < n; ++i)
+        records[i] = sorted[i].record;
+}
+
+void sort_symbols(SymbolRecord** by_name, SymbolRecord** by_address, std::size_t n, int threads)
+{
+    // The two orders are independent: the address sort, the quicker, runs
+    // beside the name sort with a share of the threads.
+    const int address_threads = std::max(1, threads / 3);
+    const int name_threads = std::max(1, threads - address_threads);
+    if (threads_for(n, threads) == 1) {
+        sort_symbols_by_name(by_name, n, threads);
+        sort_symbols_by_address(by_address, n, threads);
+        return;
+    }
+    run_threads(2, [&](int t) {
+        if (t == 0)
+            sort_symbols_by_name(by_name, n, name_threads);
+        else
+            sort_symbols_by_address(by_address, n, address_threads);
+    });
+}

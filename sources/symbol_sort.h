@@ -1,0 +1,26 @@
+// Sorting the symbol table's two arrays after a load: by name in the order
+// of compare_symbol_names and by address in the order of
+// compare_symbol_addresses. Equal names or addresses end in any order.
+#pragma once
+
+#include "sources/symbol_table.h"
+
+#include <cstddef>
+
+// Sorting uses up to this many threads, joined before it returns.
+inline constexpr int SYMBOL_SORT_THREADS_MAX = 8;
+// Fewer records than this are sorted by the calling thread alone.
+inline constexpr std::size_t SYMBOL_SORT_PARALLEL_MIN = 1 << 16;
+
+// The threads worth starting on this machine, at most SYMBOL_SORT_THREADS_MAX.
+int symbol_sort_threads();
+
+// Each sorts records[0..n) with at most threads threads. Records must have
+// been made by SymbolRecord's constructor, whose names are padded with
+// zeros. When memory for the sort keys runs out, a plain comparison sort
+// does the work.
+void sort_symbols_by_name(SymbolRecord** records, std::size_t n, int threads);
+void sort_symbols_by_address(SymbolRecord** records, std::size_t n, int threads);
+
+// Both sorts at once, sharing out the threads.
+void sort_symbols(SymbolRecord** by_name, SymbolRecord** by_address, std::size_t n, int threads);
