@@ -133,8 +133,9 @@ void console_detect_enhanced_keyboard() {
 
 std::int32_t console_open(std::int32_t flags, std::int32_t columns, std::int32_t rows) {
     if (console_is_open) console_close();
-    // Without a terminal nobody could see the screen or type a key.
-    if (!pc_screen_take()) return 0;
+    // Without a terminal nobody could see the screen or type a key, and a
+    // screen larger than the terminal would be drawn outside it.
+    if (!pc_screen_take(columns, rows)) return 0;
     adapter_class = console_adapter_class();
     if (!console_current_mode_size(&initial_columns, &initial_rows, &initial_colour)) {
         if (flags & 1) return fail_open(), 0;
