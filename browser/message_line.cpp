@@ -20,10 +20,10 @@ const bool error_text_installed = (error_text_writer = show_message, true);
 constexpr int scroll_back_margin = 8;
 
 // The prompt as the message row shows it: cut so that the answer (or the
-// items of a chooser) keeps room on the row, however long the prompt.
-std::string shown_prompt(const char* prompt)
+// items of a chooser) keeps that many columns, however long the prompt.
+std::string shown_prompt(const char* prompt, int answer_room)
 {
-    const std::size_t room = static_cast<std::size_t>(std::max(console_columns - prompt_answer_room, 0));
+    const std::size_t room = static_cast<std::size_t>(std::max(console_columns - answer_room, 0));
     std::string shown(prompt);
     if (shown.size() > room)
         shown.resize(room);
@@ -99,7 +99,7 @@ void finish_prompt()
 // The chooser over items laid out in place.
 int choose(const char* prompt, ChoiceItem* items, int count, int default_index)
 {
-    const std::string shown = shown_prompt(prompt);
+    const std::string shown = shown_prompt(prompt, prompt_choice_room);
     console_put_string(shown.c_str());
     console_clear_to_eol();
     const int prompt_length = static_cast<int>(shown.size());
@@ -191,7 +191,7 @@ int prompt_line(const char* prompt, char* buffer, int max_length)
 {
     LineEdit edit;
     edit.max_length = std::clamp(max_length, 0, prompt_length_limit);
-    const std::string shown = shown_prompt(prompt);
+    const std::string shown = shown_prompt(prompt, prompt_answer_room);
     edit.prompt_length = static_cast<int>(shown.size());
     edit.start[0] = edit.prompt_length;
     console_goto(0, message_row);

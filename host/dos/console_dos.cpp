@@ -7,6 +7,7 @@
 #include "foundation/console.h"
 #include "host/dos/console_dos.h"
 #include "host/dos/text_modes.h"
+#include "platform/cp437.h"
 #include "platform/pc.h"
 
 std::int32_t console_columns = 0;
@@ -324,6 +325,11 @@ void console_flush() { pc_screen_show(); }
 void console_beep() { bios(0x10, 0x0E07); }
 
 std::int32_t console_displayable(std::int32_t code) { return code != 0 ? 1 : 0; }
+
+// The console shows code page 437 on a system that names files in the
+// locale's encoding.
+std::string console_text_to_system(const char* text) { return cp437_to_locale(text); }
+std::string console_text_from_system(const char* text) { return cp437_from_locale(text); }
 
 std::int32_t console_read_key() {
     std::uint16_t function = enhanced_keyboard ? 0x1000 : 0x0000;

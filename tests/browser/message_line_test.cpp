@@ -337,7 +337,7 @@ TEST_F(Chooser, APromptTooLongForTheRowLeavesTheItemsInView)
     const std::string prompt(60, 'p');
     ASSERT_EQ(prompt_yes_no(prompt.c_str(), &value), 1);
     EXPECT_EQ(value, 0);
-    EXPECT_EQ(seen()[0].row, std::string(40 - prompt_answer_room, 'p') + "yes no");
+    EXPECT_EQ(seen()[0].row, std::string(40 - prompt_choice_room, 'p') + "yes no");
     EXPECT_EQ(mc::row_trimmed(message_row + 1), "");
 }
 
