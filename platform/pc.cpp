@@ -476,9 +476,15 @@ unsigned char* pc_flat_pointer(std::uint32_t flat_address) {
 
 namespace {
 
+std::string unknown_adapter(const char* name) {
+    std::string names;
+    for (const char* known : adapter_names) names += std::string(names.empty() ? "" : ", ") + known;
+    return std::string("unknown video adapter \"") + name + "\" in ZJ_PC_ADAPTER (one of " + names + ")";
+}
+
 void tell_user(const std::string& why) { std::fprintf(stderr, "emulated PC: %s\n", why.c_str()); }
 
-// Settings read once: the machine is chosen at the first take.
+// A setting left empty counts as none.
 const char* setting(const char* name) {
     const char* value = std::getenv(name);
     return value && *value ? value : nullptr;
@@ -493,10 +499,7 @@ bool pc_screen_take(int columns, int rows) {
     PcAdapter named;
     if (!m.powered && adapter_name && !pc_adapter_by_name(adapter_name, &named)) {
         // Before the terminal is taken, so the message stays readable.
-        std::string why;
-        PcMachineChoice unused;
-        pc_machine_for_terminal(1, 1, adapter_name, nullptr, &unused, &why);
-        tell_user(why);
+        tell_user(unknown_adapter(adapter_name));
         return false;
     }
     int terminal_columns = 0, terminal_rows = 0;
@@ -635,9 +638,7 @@ bool pc_machine_for_terminal(int columns, int rows, const char* adapter_name, co
     PcAdapter adapter = PcAdapter::user;
     if (adapter_name) {
         if (!pc_adapter_by_name(adapter_name, &adapter)) {
-            std::string names;
-            for (const char* name : adapter_names) names += std::string(names.empty() ? "" : ", ") + name;
-            *why = std::string("unknown video adapter \"") + adapter_name + "\" in ZJ_PC_ADAPTER (one of " + names + ")";
+            *why = unknown_adapter(adapter_name);
             return false;
         }
         if (adapter == PcAdapter::user && !user.columns) {

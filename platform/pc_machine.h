@@ -20,7 +20,7 @@ enum class PcAdapter {
     ati32,
     trident,
     oak,
-    user,  // a VGA that also offers one mode given by the user
+    user,  // a VGA with one more mode: the user's, or one of the terminal's size
 };
 
 struct PcUserMode {
