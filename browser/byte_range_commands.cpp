@@ -196,13 +196,14 @@ int copy_bytes_command(Number address, Number length)
         memory_clipboard.held = true;
         destination = "memory clipboard";
     } else {
-        std::FILE* file = std::fopen(name, "wb");
+        const std::string path = console_text_to_system(name);
+        std::FILE* file = std::fopen(path.c_str(), "wb");
         if (!file) {
             show_message("can't create file");
             return 0;
         }
         if (!write_and_close(file, bytes)) {
-            remove_if_regular(name);
+            remove_if_regular(path.c_str());
             show_message("can't write file");
             return 0;
         }
@@ -235,7 +236,7 @@ int paste_bytes_command(Number address, Number length)
         written = import_bytes("pasted", address, clip.data(), count);
         source = "memory clipboard";
     } else {
-        std::FILE* file = std::fopen(name, "rb");
+        std::FILE* file = std::fopen(console_text_to_system(name).c_str(), "rb");
         if (!file) {
             show_message("can't open file");
             return 0;
@@ -307,7 +308,7 @@ int external_edit_command(Number address, Number length)
         show_message("can't write temporary file");
         return 0;
     }
-    const std::string line = std::string(command) + " " + quoted_for_shell(temp);
+    const std::string line = console_text_to_system(command) + " " + quoted_for_shell(temp);
     // The editor's exit status says nothing about what it saved: whatever
     // the file holds now goes back, unless the editor could not be run.
     int started = 0;

@@ -267,7 +267,7 @@ int offer_to_save_section(MemSection* section)
 {
     if (!section->has_unsaved_changes())
         return 1;
-    const std::string name = section->name();
+    const std::string name = console_text_from_system(section->name());
     const int room = console_columns > 24 ? console_columns - 24 : 0;
     const std::string cut = name.substr(0, static_cast<std::size_t>(room));
     const std::string question = "save changes to " + cut + ": ";

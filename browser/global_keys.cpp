@@ -104,7 +104,7 @@ void shell_command()
     char command[short_answer_max + 1];
     if (!prompt_line("command: ", command, short_answer_max))
         return;
-    const int ok = run_shell_command(command, *command != '\0');
+    const int ok = run_shell_command(console_text_to_system(command).c_str(), *command != '\0');
     show_message(ok ? "executed ok" : "error executing command");
 }
 
@@ -171,7 +171,7 @@ void view_file(PanelManager& manager)
     char name[setting_answer_max + 1];
     if (!prompt_line("filename: ", name, setting_answer_max))
         return;
-    push_file_panel(manager, name, name, "can't open file");
+    push_file_panel(manager, console_text_to_system(name).c_str(), name, "can't open file");
 }
 
 void auto_refresh(PanelManager& manager)
@@ -356,11 +356,13 @@ GlobalKeyResult handle_global_key(PanelManager& manager, std::int32_t key)
         break;
     case key::f1: {
         const std::string help = locate_help_file(program_path.c_str());
-        push_file_panel(manager, help.c_str(), "help " + help, "can't locate help file");
+        push_file_panel(manager, help.c_str(), "help " + console_text_from_system(help.c_str()),
+                        "can't locate help file");
         break;
     }
     case key::f2:
-        push_file_panel(manager, inifile_path.c_str(), "inifile " + inifile_path,
+        push_file_panel(manager, inifile_path.c_str(),
+                        "inifile " + console_text_from_system(inifile_path.c_str()),
                         "can't locate initialisation file");
         break;
     case 0x6800:  // Alt-F1 .. Alt-F4

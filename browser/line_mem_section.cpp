@@ -2,11 +2,12 @@
 
 #include "browser/commands.h"
 #include "browser/message_line.h"
+#include "foundation/console.h"
 #include "sources/mem_section.h"
 
 String LineMemSection::text() const
 {
-    String out(section->name());
+    String out(console_text_from_system(section->name()).c_str());
     if (section->has_unsaved_changes())
         out += " - unsaved changes";
     return out;

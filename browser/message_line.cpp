@@ -19,6 +19,17 @@ const bool error_text_installed = (error_text_writer = show_message, true);
 // does not jump back and forth.
 constexpr int scroll_back_margin = 8;
 
+// The prompt as the message row shows it: cut so that the answer (or the
+// items of a chooser) keeps that many columns, however long the prompt.
+std::string shown_prompt(const char* prompt, int answer_room)
+{
+    const std::size_t room = static_cast<std::size_t>(std::max(console_columns - answer_room, 0));
+    std::string shown(prompt);
+    if (shown.size() > room)
+        shown.resize(room);
+    return shown;
+}
+
 // One line edit: the text, the screen column where each character (and the
 // end) starts, the first character shown and the one drawn last.
 struct LineEdit {
@@ -88,9 +99,10 @@ void finish_prompt()
 // The chooser over items laid out in place.
 int choose(const char* prompt, ChoiceItem* items, int count, int default_index)
 {
-    console_put_string(prompt);
+    const std::string shown = shown_prompt(prompt, prompt_choice_room);
+    console_put_string(shown.c_str());
     console_clear_to_eol();
-    const int prompt_length = static_cast<int>(std::strlen(prompt));
+    const int prompt_length = static_cast<int>(shown.size());
     const int width = console_columns - prompt_length;
     int position = 0;
     for (int i = 0; i < count; ++i) {
@@ -179,10 +191,11 @@ int prompt_line(const char* prompt, char* buffer, int max_length)
 {
     LineEdit edit;
     edit.max_length = std::clamp(max_length, 0, prompt_length_limit);
-    edit.prompt_length = static_cast<int>(std::strlen(prompt));
+    const std::string shown = shown_prompt(prompt, prompt_answer_room);
+    edit.prompt_length = static_cast<int>(shown.size());
     edit.start[0] = edit.prompt_length;
     console_goto(0, message_row);
-    console_put_string(prompt);
+    console_put_string(shown.c_str());
     console_clear_to_eol();
     console_set_cursor_type(CURSOR_BLOCK);
     for (;;) {

@@ -6,6 +6,11 @@
 inline constexpr int message_row = 2;
 // Longest answer the line editor takes, whatever the caller allows.
 inline constexpr int prompt_length_limit = 200;
+// Columns of the message row a prompt too long for it leaves to the answer
+// of the line editor, and to the items of a chooser (enough for "yes no"):
+// its text is cut to the rest.
+inline constexpr int prompt_answer_room = 16;
+inline constexpr int prompt_choice_room = 6;
 
 // Writes text at the cursor in the current attribute: cut to the screen's
 // width, or followed by a clear to the end of the row.

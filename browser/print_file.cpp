@@ -6,6 +6,7 @@
 #include <string>
 
 #include "browser/panel.h"
+#include "foundation/console.h"
 #include "foundation/polling.h"
 
 char print_file_name[print_file_name_size] = "zj.log";
@@ -56,7 +57,7 @@ void Panel::print_lines(std::ostream& out) const
 
 const char* print_panel_to_file(const Panel& panel, bool append)
 {
-    std::ofstream out(print_file_name, append ? std::ios::out | std::ios::app
+    std::ofstream out(console_text_to_system(print_file_name), append ? std::ios::out | std::ios::app
                                               : std::ios::out | std::ios::trunc);
     if (!out.is_open())
         return append ? "can't open file" : "can't create file";

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 extern std::int32_t console_columns;
 extern std::int32_t console_rows;
@@ -34,6 +35,12 @@ void console_beep();
 std::int32_t console_displayable(std::int32_t code);
 std::int32_t console_read_key();
 std::int32_t console_break_pressed();
+
+// Text typed at the console, in its code page, as the system takes it for
+// a file name or a command; and a name from the system as the console
+// shows it. Both need no open console.
+std::string console_text_to_system(const char* text);
+std::string console_text_from_system(const char* text);
 
 // The movement a tty control code makes (Backspace, Tab, line feed,
 // carriage return) on a screen of that many columns; false for any other

@@ -2,6 +2,13 @@
 // Unicode); leaves out other code pages.
 #include "platform/cp437.h"
 
+#include <langinfo.h>
+#include <locale.h>
+
+#include <climits>
+#include <cstring>
+#include <cwchar>
+
 namespace {
 
 // Indexed by byte; 0 is a blank, 20h-7Eh are ASCII.
@@ -34,4 +41,79 @@ int cp437_byte(char32_t code) {
         if (b != 0x20 && b != 0xFF && glyphs[b] == code) return b;
     if (code == U'\u00A0') return 0xFF;
     return -1;
+}
+
+namespace {
+
+// The user's character type, as the environment names it. Names in the C
+// locale, which knows only ASCII, are taken as UTF-8, as the screen takes
+// the terminal.
+locale_t user_ctype() {
+    static locale_t ctype = [] {
+        locale_t l = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+        if (l && std::strcmp(nl_langinfo_l(CODESET, l), "ANSI_X3.4-1968") != 0) return l;
+        if (l) freelocale(l);
+        l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+        return l ? l : newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(0));
+    }();
+    return ctype;
+}
+
+// Runs in the user's character type; the program's own stays as it was.
+class InUserCtype {
+public:
+    InUserCtype() : saved_(uselocale(user_ctype())) {}
+    ~InUserCtype() { uselocale(saved_); }
+    InUserCtype(const InUserCtype&) = delete;
+    InUserCtype& operator=(const InUserCtype&) = delete;
+
+private:
+    locale_t saved_;
+};
+
+}  // namespace
+
+std::string cp437_to_locale(const std::string& text) {
+    InUserCtype in_user_ctype;
+    std::string out;
+    for (unsigned char byte : text) {
+        if (byte < 0x80) {
+            out += static_cast<char>(byte);
+            continue;
+        }
+        char bytes[MB_LEN_MAX];
+        std::mbstate_t state{};
+        // FFh shows as a blank but is the no-break space.
+        char32_t character = byte == 0xFF ? U'\u00A0' : glyphs[byte];
+        std::size_t n = std::wcrtomb(bytes, static_cast<wchar_t>(character), &state);
+        if (n == static_cast<std::size_t>(-1)) out += static_cast<char>(byte);
+        else out.append(bytes, n);
+    }
+    return out;
+}
+
+std::string cp437_from_locale(const std::string& text) {
+    InUserCtype in_user_ctype;
+    std::string out;
+    std::mbstate_t state{};
+    for (std::size_t i = 0; i < text.size();) {
+        unsigned char byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            out += static_cast<char>(byte);
+            ++i;
+            continue;
+        }
+        wchar_t wide = 0;
+        std::size_t n = std::mbrtowc(&wide, text.data() + i, text.size() - i, &state);
+        if (n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2) || n == 0) {
+            out += '?';
+            state = std::mbstate_t{};
+            ++i;
+            continue;
+        }
+        int b = cp437_byte(static_cast<char32_t>(wide));
+        out += b > 0 ? static_cast<char>(b) : '?';
+        i += n;
+    }
+    return out;
 }

@@ -33,6 +33,9 @@ PcScreenView session_view() {
 
 const TerminalMachine session_machine = {session_view, os2_take_key_event};
 
+// The size of the terminal that shows the session, when one does.
+int terminal_columns = 0, terminal_rows = 0;
+
 void start(int columns, int rows, bool test_session) {
     Os2Session& s = os2_session();
     s = Os2Session{};
@@ -117,14 +120,20 @@ bool os2_screen_take() {
     if (s.test_session) return true;
     int columns = 0, rows = 0;
     if (!terminal_open(&columns, &rows)) return false;
-    if (!s.started) {
-        start(columns < vio_max_columns ? columns : vio_max_columns, rows < vio_max_rows ? rows : vio_max_rows,
-              false);
-    }
+    // The session's screen is the terminal's own size, even beyond the
+    // widest text mode, so that the program sees (and refuses) it.
+    if (!s.started) start(columns, rows, false);
+    terminal_columns = columns;
+    terminal_rows = rows;
     terminal_attach(&session_machine);
     s.shown = true;
     terminal_show();
     return true;
+}
+
+bool os2_screen_fits(int columns, int rows) {
+    const Os2Session& s = os2_session();
+    return !s.shown || (columns <= terminal_columns && rows <= terminal_rows);
 }
 
 void os2_screen_give_back() {

@@ -57,6 +57,9 @@ void os2_clear_log();
 bool os2_screen_take();
 // The terminal back exactly as it was found.
 void os2_screen_give_back();
+// Whether a screen of that size shows whole in the terminal showing the
+// session; always when none does.
+bool os2_screen_fits(int columns, int rows);
 // What the keyboard driver does between service calls: takes waiting
 // terminal input, so that Ctrl-Break is seen while the program computes,
 // and shows the screen.

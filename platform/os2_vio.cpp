@@ -94,7 +94,7 @@ VioResult VioSetMode(const VioModeInfo* mode, HVIO handle) {
     if (!enter("VioSetMode", handle)) return VIO_ERROR_INVALID_HANDLE;
     if (mode->length < vio_mode_info_length) return VIO_ERROR_INVALID_LENGTH;
     if ((mode->type & 2) || mode->columns < 1 || mode->columns > vio_max_columns || mode->rows < 1 ||
-        mode->rows > vio_max_rows)
+        mode->rows > vio_max_rows || !os2_screen_fits(mode->columns, mode->rows))
         return VIO_ERROR_MODE;
     os2_resize_screen(mode->columns, mode->rows);
     return 0;

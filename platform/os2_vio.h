@@ -33,8 +33,9 @@ struct VioCursorInfo {
     std::uint16_t attribute;  // 0FFFFh: hidden
 };
 
-// The largest text screen the session takes: 132 columns is the widest
-// text mode of PC display adapters. A larger terminal shows it top left.
+// The largest text screen VioSetMode sets: 132 columns is the widest text
+// mode of PC display adapters. It sets none larger than the terminal
+// showing the session, whose own size the session starts with.
 inline constexpr int vio_max_columns = 132;
 inline constexpr int vio_max_rows = 150;
 

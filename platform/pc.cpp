@@ -4,6 +4,7 @@
 // every BIOS function the console does not call.
 #include "platform/pc.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <string>
 
 #include "platform/pc_machine.h"
 #include "platform/terminal.h"
@@ -80,6 +82,7 @@ struct Machine {
     std::map<int, std::uint8_t> registers;  // (port << 8 | index) -> value
     std::map<int, std::uint8_t> port_index;  // index port -> selected index
     std::vector<PcLogEntry> log;
+    std::string user_mode_text;  // VQ_VSUPP_USER as the start-up set it
 };
 
 Machine& pc() {
@@ -471,24 +474,68 @@ unsigned char* pc_flat_pointer(std::uint32_t flat_address) {
     return &pc().memory[flat_address];
 }
 
-bool pc_screen_take() {
+namespace {
+
+std::string unknown_adapter(const char* name) {
+    std::string names;
+    for (const char* known : adapter_names) names += std::string(names.empty() ? "" : ", ") + known;
+    return std::string("unknown video adapter \"") + name + "\" in ZJ_PC_ADAPTER (one of " + names + ")";
+}
+
+void tell_user(const std::string& why) { std::fprintf(stderr, "emulated PC: %s\n", why.c_str()); }
+
+// A setting left empty counts as none.
+const char* setting(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : nullptr;
+}
+
+}  // namespace
+
+bool pc_screen_take(int columns, int rows) {
     Machine& m = pc();
     if (m.test_machine) return true;
-    int columns = 0, rows = 0;
-    if (!terminal_open(&columns, &rows)) return false;
+    const char* adapter_name = setting("ZJ_PC_ADAPTER");
+    PcAdapter named;
+    if (!m.powered && adapter_name && !pc_adapter_by_name(adapter_name, &named)) {
+        // Before the terminal is taken, so the message stays readable.
+        tell_user(unknown_adapter(adapter_name));
+        return false;
+    }
+    int terminal_columns = 0, terminal_rows = 0;
+    if (!terminal_open(&terminal_columns, &terminal_rows)) return false;
+    auto refuse = [](const std::string& why) {
+        terminal_close();
+        if (!why.empty()) tell_user(why);
+        return false;
+    };
     if (!m.powered) {
-        PcMachineChoice c = pc_machine_for_terminal(columns, rows, std::getenv("ZJ_PC_ADAPTER"),
-                                                    std::getenv("VQ_VSUPP_USER"));
+        int wanted_columns = columns > 0 ? columns : terminal_columns;
+        int wanted_rows = rows > 0 ? rows : terminal_rows;
+        if (wanted_columns > terminal_columns || wanted_rows > terminal_rows) return refuse("");
+        PcMachineChoice c;
+        std::string why;
+        if (!pc_machine_for_terminal(wanted_columns, wanted_rows, adapter_name, setting("VQ_VSUPP_USER"), &c, &why))
+            return refuse(why);
         power_on(c.adapter, c.mode, c.user, {}, false);
         if (c.scan_lines) {
             pc().scan_lines = c.scan_lines;
             set_mode(c.mode);
             load_font(c.font_height);
         }
+        if (c.terminal_mode) pc().user_mode_text = pc_user_mode_text(c.user);
     }
+    // The screen asked for, or the one the machine has, must show whole.
+    if ((columns > 0 ? columns : pc().columns) > terminal_columns || (rows > 0 ? rows : pc().rows) > terminal_rows)
+        return refuse("");
     pc().headless = false;
     terminal_show();
     return true;
+}
+
+const char* pc_getenv(const char* name) {
+    if (std::strcmp(name, "VQ_VSUPP_USER") == 0 && !pc().user_mode_text.empty()) return pc().user_mode_text.c_str();
+    return std::getenv(name);
 }
 
 void pc_screen_give_back() {
@@ -538,6 +585,14 @@ struct FontRows {
 constexpr FontRows font_rows_table[] = {{12, 200, 16}, {14, 200, 14}, {21, 350, 16}, {25, 400, 16},
                                         {28, 400, 14}, {43, 350, 8},  {50, 400, 8}};
 
+// A screen-sized mode: the BIOS names columns and the last row in a byte,
+// and the text memory from B0000h holds 64 KB, the colour one from B8000h
+// 32 KB.
+constexpr int max_bios_columns = 255;
+constexpr int max_bios_rows = 254;
+constexpr long text_memory_cells = 0x10000 / 2;
+constexpr long colour_text_bytes = 0x8000;
+
 // VQ_VSUPP_USER: mode, columns, rows, segment, each a C integer, the first
 // three followed by a comma.
 bool parse_user_mode(const char* text, PcUserMode* user) {
@@ -569,52 +624,61 @@ bool pc_user_mode_fits(const PcUserMode& user) {
     return start >= 0xB0000 && end <= 0xC0000;
 }
 
-PcMachineChoice pc_machine_for_terminal(int columns, int rows, const char* adapter_name, const char* user_text) {
-    static const PcAdapter order[] = {PcAdapter::vga,      PcAdapter::tseng, PcAdapter::trident,
-                                      PcAdapter::video7,   PcAdapter::paradise, PcAdapter::ahead,
-                                      PcAdapter::ati32,    PcAdapter::ati31, PcAdapter::oak};
-    std::vector<PcAdapter> adapters(std::begin(order), std::end(order));
+std::string pc_user_mode_text(const PcUserMode& user) {
+    char text[64];
+    std::snprintf(text, sizeof text, "0x%X,%d,%d,0x%X", static_cast<unsigned>(user.mode), user.columns, user.rows,
+                  static_cast<unsigned>(user.segment));
+    return text;
+}
+
+bool pc_machine_for_terminal(int columns, int rows, const char* adapter_name, const char* user_text,
+                             PcMachineChoice* choice, std::string* why) {
     PcUserMode user;
-    PcAdapter named;
-    if (parse_user_mode(user_text, &user) && pc_user_mode_fits(user) && user.columns <= 132 &&
-        user.rows <= 150) {
-        adapters = {PcAdapter::user};
-    } else {
-        user = PcUserMode{};
+    if (!parse_user_mode(user_text, &user) || !pc_user_mode_fits(user)) user = PcUserMode{};
+    PcAdapter adapter = PcAdapter::user;
+    if (adapter_name) {
+        if (!pc_adapter_by_name(adapter_name, &adapter)) {
+            *why = unknown_adapter(adapter_name);
+            return false;
+        }
+        if (adapter == PcAdapter::user && !user.columns) {
+            *why = "ZJ_PC_ADAPTER=user needs a mode in VQ_VSUPP_USER (mode,columns,rows,segment)";
+            return false;
+        }
+    } else if (!user.columns) {
+        // No card asked for: the screen is the terminal's own. Rows and
+        // columns a BIOS cannot name, or beyond the text memory, are cut;
+        // the front end refuses such a screen anyway.
+        user.mode = pc_terminal_mode_number;
+        user.columns = std::min(columns, max_bios_columns);
+        user.rows = std::min({rows, max_bios_rows, static_cast<int>(text_memory_cells / user.columns)});
+        user.segment = 2L * user.columns * user.rows <= colour_text_bytes ? 0xB800 : 0xB000;
+        *choice = {PcAdapter::user, user.mode, user, user.columns, user.rows, 0, 0, true};
+        return true;
     }
-    if (adapter_name && pc_adapter_by_name(adapter_name, &named) && (named != PcAdapter::user || user.columns))
-        adapters = {named};
 
     std::vector<PcMachineChoice> all;
-    for (PcAdapter a : adapters) {
-        for (const PcModeInfo& m : modes_of(a, user)) {
-            if (m.graphics || m.mode == 0 || m.mode == 2) continue;  // colour off
-            if (m.font_rows && is_vga_family(a)) {
-                for (const FontRows& f : font_rows_table)
-                    all.push_back({a, m.mode, user, m.columns, f.rows, f.scan_lines, f.font_height});
-            } else if (m.font_rows && a == PcAdapter::ega) {
-                all.push_back({a, m.mode, user, m.columns, 25, 0, 0});
-                all.push_back({a, m.mode, user, m.columns, 43, 350, 8});
-            } else {
-                all.push_back({a, m.mode, user, m.columns, m.rows, 0, 0});
-            }
+    for (const PcModeInfo& m : modes_of(adapter, user)) {
+        if (m.graphics || m.mode == 0 || m.mode == 2) continue;  // colour off
+        if (m.font_rows && is_vga_family(adapter)) {
+            for (const FontRows& f : font_rows_table)
+                all.push_back({adapter, m.mode, user, m.columns, f.rows, f.scan_lines, f.font_height, false});
+        } else if (m.font_rows && adapter == PcAdapter::ega) {
+            all.push_back({adapter, m.mode, user, m.columns, 25, 0, 0, false});
+            all.push_back({adapter, m.mode, user, m.columns, 43, 350, 8, false});
+        } else {
+            all.push_back({adapter, m.mode, user, m.columns, m.rows, 0, 0, false});
         }
     }
     const PcMachineChoice* best = nullptr;
     for (const PcMachineChoice& c : all)
         if (c.columns <= columns && c.rows <= rows && (!best || c.columns * c.rows > best->columns * best->rows))
             best = &c;
-    // Nothing fits: of the screens as narrow as the terminal, the one of
-    // fewest rows (then the widest); failing that the smallest. Its top-left
-    // part shows.
-    auto worse = [columns](const PcMachineChoice& x, const PcMachineChoice& y) {
-        bool xw = x.columns <= columns, yw = y.columns <= columns;
-        if (xw != yw) return !xw;
-        if (x.rows != y.rows) return x.rows > y.rows;
-        return xw ? x.columns < y.columns : x.columns > y.columns;
-    };
-    if (!best)
-        for (const PcMachineChoice& c : all)
-            if (!best || worse(*best, c)) best = &c;
-    return *best;
+    if (!best) {
+        *why = std::string("no text mode of the ") + pc_adapter_name(adapter) + " adapter fits in " +
+               std::to_string(columns) + "x" + std::to_string(rows);
+        return false;
+    }
+    *choice = *best;
+    return true;
 }

@@ -37,7 +37,13 @@ unsigned char* pc_flat_pointer(std::uint32_t flat_address);
 // user's terminal, false when there is none (a machine powered on by a test
 // has memory only and always succeeds); giving it back restores the terminal
 // exactly as it was. Show makes the video memory visible now.
-bool pc_screen_take();
+// columns and rows are the size the console is about to ask for, 0 for the
+// size the screen has: the first take powers the machine on to suit the
+// terminal and that size. The take fails, after a message on standard
+// error where the user's settings are at fault, when the screen asked for
+// (or the one the machine has) is larger than the terminal, so nothing is
+// ever drawn outside it.
+bool pc_screen_take(int columns = 0, int rows = 0);
 void pc_screen_give_back();
 void pc_screen_show();
 
@@ -45,6 +51,11 @@ void pc_screen_show();
 // terminal input into the BIOS buffer, so break keys are seen while the
 // program computes.
 void pc_keyboard_interrupt();
+
+// The DOS environment: the process's own, except that the start-up of a
+// machine whose BIOS has a mode of the terminal's size describes it in
+// VQ_VSUPP_USER.
+const char* pc_getenv(const char* name);
 
 // Break signal of Ctrl-Break; this machine has no SIGBREAK of its own.
 #include <csignal>

@@ -20,7 +20,7 @@ enum class PcAdapter {
     ati32,
     trident,
     oak,
-    user,  // a VGA that also offers one mode given by the user
+    user,  // a VGA with one more mode: the user's, or one of the terminal's size
 };
 
 struct PcUserMode {
@@ -79,19 +79,30 @@ struct PcModeInfo {
 };
 std::vector<PcModeInfo> pc_modes(PcAdapter adapter, PcUserMode user = {});
 
-// The machine to put behind a terminal of this size: the card and text mode
-// (with its scan lines and font, where they set the row count) that give the
-// largest screen that fits, or the smallest when none does. adapter_name and
-// user_mode_text are the user's choices (a name above; a VQ_VSUPP_USER text),
-// either may be null.
+// The machine to put behind a screen of columns by rows (the terminal's
+// size, or less when a smaller screen is asked for). Without a card named,
+// a VGA whose BIOS has one more mode of exactly that size, which the PC's
+// start-up describes in the DOS environment's VQ_VSUPP_USER; with a user's own VQ_VSUPP_USER, a VGA that also
+// has that mode; a card named, that card. The named or described card
+// starts in the largest of its modes (with its scan lines and font, where
+// they set the row count) that fits. adapter_name and user_mode_text are
+// the user's choices (a name above; a VQ_VSUPP_USER text), either may be
+// null. False, with the reason in why, for an unknown name or a card none
+// of whose modes fits.
 struct PcMachineChoice {
     PcAdapter adapter;
     int mode;
     PcUserMode user;
     int columns, rows;
     int scan_lines, font_height;  // 0: the mode's own rows
+    bool terminal_mode;           // the mode of the screen's own size
 };
-PcMachineChoice pc_machine_for_terminal(int columns, int rows, const char* adapter_name, const char* user_mode_text);
+bool pc_machine_for_terminal(int columns, int rows, const char* adapter_name, const char* user_mode_text,
+                             PcMachineChoice* choice, std::string* why);
+// The BIOS mode number of the screen-sized mode.
+inline constexpr int pc_terminal_mode_number = 0x70;
+// The VQ_VSUPP_USER text that describes a user mode.
+std::string pc_user_mode_text(const PcUserMode& user);
 // A user mode whose screen lies within the text video memory.
 bool pc_user_mode_fits(const PcUserMode& user);
 

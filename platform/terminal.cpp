@@ -174,6 +174,9 @@ void set_up_colours() {
     }
 }
 
+constexpr int pc_blue = 1, pc_light_grey = 7;
+bool is_hue(int pc_colour) { return pc_colour != 0 && pc_colour != pc_light_grey; }
+
 // The terminal form of a PC attribute byte. The top bit is taken as a bright
 // background where the terminal has one, else as blinking.
 void attribute_of(unsigned char a, attr_t* attrs, short* pair) {
@@ -192,7 +195,12 @@ void attribute_of(unsigned char a, attr_t* attrs, short* pair) {
         if (top) *attrs |= A_BLINK;
         break;
     default:
-        if (bg != 0) *attrs |= A_REVERSE;
+        // Without colours a light background shows reversed and a hue
+        // (neither black nor grey) underlined, so that attributes differing
+        // only in colour, a line and the current line among them, still
+        // differ on the screen.
+        if (bg != 0 && bg != pc_blue) *attrs |= A_REVERSE;
+        if (is_hue(bg) || is_hue(fg & 7)) *attrs |= A_UNDERLINE;
         if (fg & 8) *attrs |= A_BOLD;
         if (top) *attrs |= A_BLINK;
         break;

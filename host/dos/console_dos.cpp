@@ -7,6 +7,7 @@
 #include "foundation/console.h"
 #include "host/dos/console_dos.h"
 #include "host/dos/text_modes.h"
+#include "platform/cp437.h"
 #include "platform/pc.h"
 
 std::int32_t console_columns = 0;
@@ -133,8 +134,9 @@ void console_detect_enhanced_keyboard() {
 
 std::int32_t console_open(std::int32_t flags, std::int32_t columns, std::int32_t rows) {
     if (console_is_open) console_close();
-    // Without a terminal nobody could see the screen or type a key.
-    if (!pc_screen_take()) return 0;
+    // Without a terminal nobody could see the screen or type a key, and a
+    // screen larger than the terminal would be drawn outside it.
+    if (!pc_screen_take(columns, rows)) return 0;
     adapter_class = console_adapter_class();
     if (!console_current_mode_size(&initial_columns, &initial_rows, &initial_colour)) {
         if (flags & 1) return fail_open(), 0;
@@ -323,6 +325,11 @@ void console_flush() { pc_screen_show(); }
 void console_beep() { bios(0x10, 0x0E07); }
 
 std::int32_t console_displayable(std::int32_t code) { return code != 0 ? 1 : 0; }
+
+// The console shows code page 437 on a system that names files in the
+// locale's encoding.
+std::string console_text_to_system(const char* text) { return cp437_to_locale(text); }
+std::string console_text_from_system(const char* text) { return cp437_from_locale(text); }
 
 std::int32_t console_read_key() {
     std::uint16_t function = enhanced_keyboard ? 0x1000 : 0x0000;

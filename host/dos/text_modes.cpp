@@ -98,7 +98,7 @@ void console_add_text_mode(std::int32_t mode, std::int32_t columns, std::int32_t
 // VQ_VSUPP_USER := mode "," columns "," rows "," segment
 // (each a C integer: decimal, 0x hexadecimal or 0 octal)
 std::int32_t console_user_text_mode() {
-    const char* text = std::getenv("VQ_VSUPP_USER");
+    const char* text = pc_getenv("VQ_VSUPP_USER");
     if (!text) return 0;
     long value[4];
     const char* p = text;

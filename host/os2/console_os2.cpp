@@ -7,6 +7,7 @@
 #include <new>
 
 #include "foundation/console.h"
+#include "platform/cp437.h"
 #include "platform/os2_kbd.h"
 #include "platform/os2_session.h"
 #include "platform/os2_vio.h"
@@ -265,6 +266,11 @@ void console_flush() { os2_show(); }
 void console_beep() { VioWrtTTY(&bell_char, 1, screen); }
 
 std::int32_t console_displayable(std::int32_t code) { return code != 0 ? 1 : 0; }
+
+// The console shows code page 437 on a system that names files in the
+// locale's encoding.
+std::string console_text_to_system(const char* text) { return cp437_to_locale(text); }
+std::string console_text_from_system(const char* text) { return cp437_from_locale(text); }
 
 std::int32_t console_read_key() {
     do {

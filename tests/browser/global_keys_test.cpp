@@ -198,6 +198,26 @@ TEST_F(GlobalKeys, AFailedSaveNamesTheWholeSection)
     EXPECT_EQ(message(), "can't save " + name);
 }
 
+// A section's name comes from the system: the screen shows it in code page
+// 437, so its characters count one column each.
+TEST_F(GlobalKeys, ASectionNameFromTheSystemShowsInTheConsolesCodePage)
+{
+    class Failing : public ChangedSection {
+    public:
+        using ChangedSection::ChangedSection;
+        int save() override { return 0; }
+    };
+    mem_section_list->append(new Failing("d\xc3\xa5ta.bin"));
+    rows_at_keys.clear();
+    memory_console::set_key_hook(record_message_row);
+    memory_console::push_keys({key::enter});
+    key(0x1100);  // Alt-W
+    memory_console::set_key_hook(nullptr);
+    ASSERT_FALSE(rows_at_keys.empty());
+    EXPECT_EQ(rows_at_keys[0], "save changes to d\x86ta.bin: yes no");
+    EXPECT_EQ(message(), "can't save d\x86ta.bin");
+}
+
 std::string options_seen;
 
 int fake_options(const char* options, const char** message)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -289,6 +290,54 @@ TEST_F(MessageLine, EvaluatorMessagesAppearOnTheMessageRow)
     Number value = 0;
     EXPECT_EQ(evaluate_text("1 +", 1, &value, nullptr, nullptr, 0), 0);
     EXPECT_NE(mc::row_trimmed(message_row), "");
+    EXPECT_EQ(mc::row_trimmed(message_row + 1), "");
+}
+
+// A prompt longer than the row is cut so the answer keeps its room: the row
+// below stays untouched and the last key typed is always on screen.
+TEST_F(MessageLine, APromptTooLongForTheRowIsCutAndTheAnswerStaysVisible)
+{
+    const struct { std::int32_t columns; int prompt_length; const char* typed; } cases[] = {
+        {40, 100, "abc"},
+        {40, 24, "abc"},
+        {40, 25, "abc"},
+        {40, 100, "a long answer that has to scroll\tto stay in view"},
+        {80, 200, "x"},
+        {132, 130, "the end"},
+    };
+    for (const auto& c : cases) {
+        open(c.columns);
+        for (std::int32_t column = 0; column < c.columns; ++column) {
+            console_goto(column, message_row + 1);
+            console_put_string("=");
+        }
+        std::string prompt;
+        for (int i = 0; i < c.prompt_length; ++i)
+            prompt += static_cast<char>('A' + i % 26);
+        mc::push_text(c.typed);
+        mc::push_key(key::enter);
+        const std::string what = std::to_string(c.columns) + " " + std::to_string(c.prompt_length) + " " + c.typed;
+        ASSERT_EQ(prompt_line(prompt.c_str(), answer, prompt_length_limit), 1) << what;
+        EXPECT_STREQ(answer, c.typed) << what;
+        const std::size_t shown =
+            std::min(prompt.size(), static_cast<std::size_t>(c.columns - prompt_answer_room));
+        const Seen& last = seen().back();
+        EXPECT_EQ(last.row.substr(0, shown), prompt.substr(0, shown)) << what;
+        EXPECT_EQ(last.row.back(), std::string(c.typed).back()) << what;
+        EXPECT_LT(last.column, c.columns) << what;
+        EXPECT_EQ(mc::row_text(message_row + 1), std::string(static_cast<std::size_t>(c.columns), '=')) << what;
+    }
+}
+
+TEST_F(Chooser, APromptTooLongForTheRowLeavesTheItemsInView)
+{
+    open(40);
+    std::int32_t value = -1;
+    mc::push_keys({'n', key::enter});
+    const std::string prompt(60, 'p');
+    ASSERT_EQ(prompt_yes_no(prompt.c_str(), &value), 1);
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(seen()[0].row, std::string(40 - prompt_choice_room, 'p') + "yes no");
     EXPECT_EQ(mc::row_trimmed(message_row + 1), "");
 }
 

@@ -80,6 +80,17 @@ TEST_F(PrintToFile, CreateThenAppendBlocks)
     EXPECT_EQ(read_file(path), block);
 }
 
+// The name is typed at the console, in code page 437; the file gets the
+// locale's (UTF-8 here) form of it.
+TEST_F(PrintToFile, ATypedNameIsTheLocalesName)
+{
+    TitledPanel p("T");
+    p.append_line(new LineText("one"));
+    set_print_file_name((dir + "/caf\x82.log").c_str());
+    EXPECT_STREQ(print_panel_to_file(p, false), "wrote ok");
+    EXPECT_NE(read_file(dir + "/café.log"), "");
+}
+
 TEST_F(PrintToFile, FailuresAreReportedNotWrittenOk)
 {
     TitledPanel p("T");

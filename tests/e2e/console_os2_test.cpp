@@ -86,8 +86,10 @@ TEST_F(Os2ConsoleEcho, CtrlCIsAKeyAndCtrlBackslashABreak) {
     end(tmux);
 }
 
+// The terminal can show the size asked for; a resize to less shows its top
+// left.
 TEST_F(Os2ConsoleEcho, ARequestedSizeIsSetAndAResizeRepaints) {
-    TmuxSession tmux("console_os2", 80, 25, script("80 50"));
+    TmuxSession tmux("console_os2", 100, 60, script("80 50"));
     ASSERT_TRUE(tmux.wait_for("80x50"));
     tmux.resize(60, 20);
     tmux.keys("b");
@@ -95,7 +97,7 @@ TEST_F(Os2ConsoleEcho, ARequestedSizeIsSetAndAResizeRepaints) {
     std::vector<std::string> screen = tmux.screen();
     ASSERT_GE(screen.size(), 20u);
     EXPECT_EQ(trimmed(screen[17]), trimmed(grid_rows[15]));
-    tmux.resize(80, 25);
+    tmux.resize(100, 60);
     tmux.keys("c");
     ASSERT_TRUE(tmux.wait_for("0063"));
     EXPECT_EQ(trimmed(tmux.screen()[24]), "");  // row 24 of 50, below the grid
@@ -103,11 +105,14 @@ TEST_F(Os2ConsoleEcho, ARequestedSizeIsSetAndAResizeRepaints) {
 }
 
 TEST_F(Os2ConsoleEcho, ASizeTheScreenCannotTakeFailsAndLeavesTheTerminalAsItWas) {
-    TmuxSession tmux("console_os2", 80, 25, script("300 25 2>err"));
-    ASSERT_TRUE(tmux.wait_for("EXIT=1"));
-    EXPECT_EQ(read_file(dir_ + "/err"), "console_echo: cannot open the console\n");
-    EXPECT_TRUE(tmux.shows("MARK-BEFORE"));
-    EXPECT_EQ(read_file(dir_ + "/before"), read_file(dir_ + "/after"));
+    // Wider than any text mode, and taller than the terminal.
+    for (const char* size : {"300 25", "80 50"}) {
+        TmuxSession tmux("console_os2", 80, 25, script(std::string(size) + " 2>err"));
+        ASSERT_TRUE(tmux.wait_for("EXIT=1")) << size;
+        EXPECT_EQ(read_file(dir_ + "/err"), "console_echo: cannot open the console\n") << size;
+        EXPECT_TRUE(tmux.shows("MARK-BEFORE")) << size;
+        EXPECT_EQ(read_file(dir_ + "/before"), read_file(dir_ + "/after")) << size;
+    }
 }
 
 TEST_F(Os2ConsoleEcho, AttributesBecomePcColours) {

@@ -63,14 +63,16 @@ TEST_P(ConsoleEcho, ShowsEveryGlyphAndKeyCodeAndRestoresTheTerminal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ConsoleEcho,
-                         ::testing::Values(SizeCase{40, 6, "40x12", 4}, SizeCase{80, 25, "80x25", 16},
+                         ::testing::Values(SizeCase{40, 6, "40x6", 4}, SizeCase{80, 25, "80x25", 16},
                                            SizeCase{132, 60, "132x60", 16}),
                          [](const auto& info) {
                              return std::to_string(info.param.columns) + "x" + std::to_string(info.param.rows);
                          });
 
+// The terminal can show the size asked for; a resize to less shows its top
+// left.
 TEST_F(ConsoleEcho, ARequestedSizeIsSetAndAResizeRepaints) {
-    TmuxSession tmux("console", 80, 25, script("80 50"));
+    TmuxSession tmux("console", 100, 60, script("80 50"));
     ASSERT_TRUE(tmux.wait_for("80x50"));
     tmux.resize(60, 20);
     tmux.keys("b");
@@ -78,13 +80,21 @@ TEST_F(ConsoleEcho, ARequestedSizeIsSetAndAResizeRepaints) {
     std::vector<std::string> screen = tmux.screen();
     ASSERT_GE(screen.size(), 20u);
     EXPECT_EQ(trimmed(screen[17]), trimmed(grid_rows[15]));
-    tmux.resize(80, 25);
+    tmux.resize(100, 60);
     tmux.keys("c");
     ASSERT_TRUE(tmux.wait_for("0063"));
     EXPECT_EQ(trimmed(tmux.screen()[24]), "");  // row 24 of 50, below the grid
     tmux.keys("Escape");
     tmux.keys("Escape");
     ASSERT_TRUE(tmux.wait_for("EXIT=0"));
+    EXPECT_EQ(read_file(dir_ + "/before"), read_file(dir_ + "/after"));
+}
+
+TEST_F(ConsoleEcho, ASizeTheTerminalCannotShowFailsAndLeavesTheTerminalAsItWas) {
+    TmuxSession tmux("console", 80, 25, script("80 50 2>err"));
+    ASSERT_TRUE(tmux.wait_for("EXIT=1"));
+    EXPECT_EQ(read_file(dir_ + "/err"), "console_echo: cannot open the console\n");
+    EXPECT_TRUE(tmux.shows("MARK-BEFORE"));
     EXPECT_EQ(read_file(dir_ + "/before"), read_file(dir_ + "/after"));
 }
 

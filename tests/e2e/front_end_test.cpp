@@ -27,19 +27,16 @@ protected:
 };
 
 // The screen, asked for or kept from the terminal, must fit the layout:
-// 40 to 132 columns and 6 to 150 rows. The DOS program's screen is a PC
-// text mode whatever the terminal's size, so only its requests are tried.
+// 40 to 132 columns and 6 to 150 rows.
 TEST_F(FrontEnd, RefusesScreensOutsideTheLayout)
 {
-    const struct { int columns, rows; const char* args; bool starts; bool terminal_size; } cases[] = {
-        {80, 25, "-w 133", false, false}, {80, 25, "-h 151", false, false}, {80, 25, "-w 39", false, false},
-        {80, 25, "-h 5", false, false},   {39, 25, "", false, true},        {80, 5, "", false, true},
-        {40, 6, "", true, true},
+    const struct { int columns, rows; const char* args; bool starts; } cases[] = {
+        {80, 25, "-w 133", false}, {80, 25, "-h 151", false}, {80, 25, "-w 39", false},
+        {80, 25, "-h 5", false},   {39, 25, "", false},        {80, 5, "", false},
+        {40, 6, "", true},
     };
     for (const char* program : {"zj_dos32", "ZJ_OS2"}) {
         for (const auto& c : cases) {
-            if (c.terminal_size && std::string(program) == "zj_dos32")
-                continue;
             const std::string what = std::string(program) + " " + std::to_string(c.columns) + "x" +
                                      std::to_string(c.rows) + " " + c.args;
             TmuxSession tmux("front_end", c.columns, c.rows, script(c.args, program));

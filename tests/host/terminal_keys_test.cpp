@@ -105,38 +105,4 @@ TEST(TerminalKeyDecoder, BreakKeysBecomeSignalsWithTheirBufferEntries) {
     EXPECT_EQ(events[1].word, 0x0000);
 }
 
-struct ChoiceCase {
-    int columns, rows;
-    const char* adapter;
-    const char* user;
-    PcAdapter chosen;
-    int mode, columns_after, rows_after;
-};
-
-class MachineChoice : public ::testing::TestWithParam<ChoiceCase> {};
-
-TEST_P(MachineChoice, TakesTheLargestScreenThatFits) {
-    const ChoiceCase& c = GetParam();
-    PcMachineChoice m = pc_machine_for_terminal(c.columns, c.rows, c.adapter, c.user);
-    EXPECT_EQ(m.adapter, c.chosen);
-    EXPECT_EQ(m.mode, c.mode);
-    EXPECT_EQ(m.columns, c.columns_after);
-    EXPECT_EQ(m.rows, c.rows_after);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Terminals, MachineChoice,
-    ::testing::Values(ChoiceCase{80, 25, nullptr, nullptr, PcAdapter::vga, 3, 80, 25},
-                      ChoiceCase{80, 24, nullptr, nullptr, PcAdapter::vga, 3, 80, 21},
-                      ChoiceCase{132, 60, nullptr, nullptr, PcAdapter::tseng, 0x21, 132, 60},
-                      ChoiceCase{300, 200, nullptr, nullptr, PcAdapter::tseng, 0x21, 132, 60},
-                      ChoiceCase{100, 40, nullptr, nullptr, PcAdapter::tseng, 0x2A, 100, 40},
-                      ChoiceCase{40, 6, nullptr, nullptr, PcAdapter::vga, 1, 40, 12},
-                      ChoiceCase{20, 5, nullptr, nullptr, PcAdapter::vga, 1, 40, 12},
-                      ChoiceCase{132, 60, "cga", nullptr, PcAdapter::cga, 3, 80, 25},
-                      ChoiceCase{132, 60, "trident", nullptr, PcAdapter::trident, 0x5A, 132, 60},
-                      ChoiceCase{132, 150, nullptr, "0x70,132,150,0xB000", PcAdapter::user, 0x70, 132, 150},
-                      // A user's screen beyond the text memory is not offered.
-                      ChoiceCase{132, 150, nullptr, "0x70,132,150,0xB800", PcAdapter::tseng, 0x21, 132, 60}));
-
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/console.h"
+#include "platform/cp437.h"
 
 std::int32_t console_columns = 0;
 std::int32_t console_rows = 0;
@@ -222,6 +223,10 @@ void console_set_cursor_type(std::int32_t type) { st().cursor = type; }
 void console_flush() { ++st().flushes; }
 void console_beep() { ++st().beeps; }
 std::int32_t console_displayable(std::int32_t code) { return code != 0 ? 1 : 0; }
+
+// As the hosts do: code page 437 on screen, the locale's encoding outside.
+std::string console_text_to_system(const char* text) { return cp437_to_locale(text); }
+std::string console_text_from_system(const char* text) { return cp437_from_locale(text); }
 
 std::int32_t console_read_key() {
     State& s = st();
