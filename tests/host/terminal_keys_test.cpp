@@ -67,6 +67,13 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"f11", "\x1b[23~", {0x8500}, {key::f11}}, KeyCase{"shift_f11", "\x1b[23;2~", {0x8700}, {0x8700}},
         KeyCase{"ctrl_f12", "\x1b[24;5~", {0x8A00}, {0x8A00}}, KeyCase{"alt_f12", "\x1b[24;3~", {0x8C00}, {0x8C00}},
         KeyCase{"e_acute", "\xc3\xa9", {0x0082}, {0x82}}, KeyCase{"alpha", "\xce\xb1", {0x00E0}, {0xE0}},
+        // The keypad: application mode gives its digits and signs, keypad 5
+        // without Num Lock its own key.
+        KeyCase{"keypad_7_application", "\x1bOw", {0x4737}, {0x37}},
+        KeyCase{"keypad_plus_application", "\x1bOk", {0x4E2B}, {0x2B}},
+        KeyCase{"keypad_slash_application", "\x1bOo", {0xE02F}, {0x2F}},
+        KeyCase{"keypad_5_xterm", "\x1b[E", {0x4C00}, {0x4C00}},
+        KeyCase{"keypad_5_linux", "\x1b[G", {0x4C00}, {0x4C00}},
         KeyCase{"unknown_sequence_dropped", "\x1b[99x" "b", {0x3062}, {0x62}},
         KeyCase{"typed_text", "ab\r", {0x1E61, 0x3062, 0x1C0D}, {0x61, 0x62, 13}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -103,6 +110,59 @@ TEST(TerminalKeyDecoder, BreakKeysBecomeSignalsWithTheirBufferEntries) {
     EXPECT_EQ(events[0].word, 0x2E03);
     EXPECT_EQ(events[1].kind, TerminalKeyEvent::brk);
     EXPECT_EQ(events[1].word, 0x0000);
+}
+
+struct DefinedCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::uint16_t>> definitions;
+    std::string bytes;
+    std::vector<std::uint16_t> words;
+};
+
+class DefinedKeys : public ::testing::TestWithParam<DefinedCase> {};
+
+TEST_P(DefinedKeys, ComeBeforeTheSequencesDecodedByRule) {
+    const DefinedCase& c = GetParam();
+    TerminalKeyDecoder d;
+    for (const auto& [sequence, word] : c.definitions) d.define(sequence, word);
+    d.feed(c.bytes);
+    std::vector<std::uint16_t> words;
+    TerminalKeyEvent e;
+    while (d.next(&e, true)) words.push_back(e.word);
+    EXPECT_EQ(words, c.words);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DefinedKeys,
+    ::testing::Values(
+        DefinedCase{"backspace_as_ctrl_h", {{"\b", terminal_backspace_word}}, "\b\x7f", {0x0E08, 0x0E08}},
+        DefinedCase{"linux_f13_is_shift_f1", {{"\x1b[25~", terminal_function_key_word(13)}}, "\x1b[25~\x1b[2~",
+                    {0x5400, 0x52E0}},
+        DefinedCase{"longest_match", {{"\x1b[1", 0x1111}, {"\x1b[1;2P", 0x2222}}, "\x1b[1;2P", {0x2222}},
+        // Printable characters and the break keys keep their meaning.
+        DefinedCase{"printable_not_taken", {{"a", 0x1234}}, "a", {0x1E61}},
+        DefinedCase{"ctrl_c_not_taken", {{"\x03", 0x1234}}, "\x03", {0x2E03}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TerminalKeyDecoder, HoldsWhatMayGrowIntoADefinedSequence) {
+    TerminalKeyDecoder d;
+    d.define("\x08\x08", 0x1234);
+    TerminalKeyEvent e;
+    d.feed(std::string("\x08"));
+    EXPECT_FALSE(d.next(&e, false));
+    d.feed(std::string("\x08"));
+    ASSERT_TRUE(d.next(&e, false));
+    EXPECT_EQ(e.word, 0x1234);
+    d.feed(std::string("\x08"));
+    ASSERT_TRUE(d.next(&e, true));
+    EXPECT_EQ(e.word, 0x0E7F);
+}
+
+TEST(TerminalKeyDecoder, FunctionKeysNumberedAsTerminalDescriptionsCountThem) {
+    const std::pair<int, std::uint16_t> cases[] = {{1, 0x3B00},  {12, 0x8600}, {13, 0x5400}, {24, 0x8800},
+                                                   {25, 0x5E00}, {37, 0x5E00}, {49, 0x6800}, {63, 0x6A00},
+                                                   {0, 0},       {64, 0}};
+    for (auto [number, word] : cases) EXPECT_EQ(terminal_function_key_word(number), word) << number;
 }
 
 struct ChoiceCase {
