@@ -95,12 +95,23 @@ const char* capability(const char* name) {
     return s && s != reinterpret_cast<char*>(-1) && *s ? s : nullptr;
 }
 
+// Appends a control string without its padding ("$<5>"): ncurses would
+// turn that into delays, written straight it would show as text.
 void append_text(char* buffer, std::size_t* length, const char* s) {
     if (!s) return;
-    std::size_t n = std::strlen(s);
-    if (*length + n >= control_text_capacity) return;
-    std::memcpy(buffer + *length, s, n);
-    *length += n;
+    std::size_t start = *length;
+    for (; *s; ++s) {
+        if (s[0] == '$' && s[1] == '<')
+            if (const char* end = std::strchr(s, '>')) {
+                s = end;
+                continue;
+            }
+        if (*length + 1 >= control_text_capacity) {
+            *length = start;  // all of it or nothing
+            return;
+        }
+        buffer[(*length)++] = *s;
+    }
 }
 
 void append_cap(char* buffer, std::size_t* length, const char* name) { append_text(buffer, length, capability(name)); }
@@ -291,8 +302,10 @@ void set_cursor_style(bool block) {
     if (!t.cursor_style || t.shown_style == block) return;
     // Straight to the terminal, after what ncurses has drawn: putp would
     // write to standard output.
-    const char* s = tiparm(t.cursor_style, block ? 2 : 4);
-    if (s) write_all(t.fd, s, std::strlen(s));
+    char text[control_text_capacity];
+    std::size_t length = 0;
+    append_text(text, &length, tiparm(t.cursor_style, block ? 2 : 4));
+    write_all(t.fd, text, length);
     t.shown_style = block;
 }
 
@@ -436,7 +449,12 @@ bool terminal_open(int* columns, int* rows) {
 void terminal_close() {
     Terminal& t = tty();
     if (!t.open) return;
-    if (t.cursor_style_reset) write_all(t.fd, t.cursor_style_reset, std::strlen(t.cursor_style_reset));
+    if (t.cursor_style_reset) {
+        char text[control_text_capacity];
+        std::size_t length = 0;
+        append_text(text, &length, t.cursor_style_reset);
+        write_all(t.fd, text, length);
+    }
     if (!t.alternate_screen) {
         // Nothing of ours stays on a terminal that has only one screen;
         // endwin leaves the cursor on the bottom line.
@@ -511,10 +529,20 @@ void terminal_show() {
         curs_set(0);
     } else {
         move(v.cursor_row, v.cursor_column);
-        // The normal cursor first: on some terminals (tmux, screen) the
-        // very visible one only changes how a shown cursor looks.
-        curs_set(1);
-        if (block && !t.cursor_style) curs_set(2);
+        if (block && !t.cursor_style) {
+            // On some terminals (tmux, screen) the very visible cursor only
+            // changes how a shown cursor looks: from hidden, the normal one
+            // shows it first.
+            int before = curs_set(2);
+            if (before == ERR) {
+                curs_set(1);
+            } else if (before == 0) {
+                curs_set(1);
+                curs_set(2);
+            }
+        } else {
+            curs_set(1);
+        }
     }
     refresh();
     if (!hidden) set_cursor_style(block);

@@ -51,6 +51,22 @@ TEST_P(TerminalSignals, EachEndingSignalGivesTheTerminalBackAndEndsTheProgram)
     }
 }
 
+TEST_P(TerminalSignals, OnATerminalWithOneScreenAnEndingSignalClearsTheFrame)
+{
+    const int rows = 12;
+    for (const char* term : {"linux", "vt100"}) {
+        TmuxSession tmux("terminal_signals", 80, rows, terminal_script(dir_, command_line(), term));
+        ASSERT_TRUE(tmux.wait_for("members of main", 0)) << term;
+        ASSERT_TRUE(signal("TERM")) << term;
+        ASSERT_TRUE(tmux.wait_for("EXIT=143")) << term;
+        // The shell goes on from the bottom line; no padding shows as text.
+        EXPECT_EQ(tmux.row(rows - 2), "EXIT=143") << term;
+        EXPECT_FALSE(tmux.shows("members of main")) << term;
+        EXPECT_FALSE(tmux.shows("$<")) << term;
+        EXPECT_EQ(read_file(dir_ + "/before"), read_file(dir_ + "/after")) << term;
+    }
+}
+
 TEST_P(TerminalSignals, AfterStopAndContinueTheTerminalIsTakenAgainAndRepainted)
 {
     // No job control in the pane's shell: nobody but the program itself
