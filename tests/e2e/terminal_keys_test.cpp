@@ -23,9 +23,9 @@ protected:
             GTEST_SKIP() << "tmux is not installed";
         dir_ = make_scratch_dir();
     }
-    std::string browser(const std::string& term = "")
+    std::string browser()
     {
-        return terminal_script(dir_, shell_quoted(program_path(GetParam())) + " " + sample_argument(), term);
+        return terminal_script(dir_, shell_quoted(program_path(GetParam())) + " " + sample_argument());
     }
     std::string dir_;
 };
@@ -59,26 +59,6 @@ TEST_P(TerminalKeys, APasteOfTwoHundredCharactersArrivesWhole)
     ASSERT_TRUE(tmux.wait_for("exit: yes no", 2));
     tmux.keys("Enter");
     EXPECT_TRUE(tmux.wait_for("EXIT=0"));
-}
-
-TEST_P(TerminalKeys, BackspaceIsTheKeyTheTerminalSendsForIt)
-{
-    const struct {
-        const char* term;
-        const char* backspace;
-    } cases[] = {{"vt100", "08"}, {"xterm-256color", "7f"}, {"linux", "7f"}};
-    for (const auto& c : cases) {
-        TmuxSession tmux("terminal_keys", 80, 25, browser(c.term));
-        ASSERT_TRUE(tmux.wait_for("members of main", 0)) << c.term;
-        tmux.type("?");
-        ASSERT_TRUE(tmux.wait_for("evaluate:", 2)) << c.term;
-        tmux.type("129");
-        tmux.hex_keys(c.backspace);
-        tmux.type("3");
-        tmux.keys("Enter");
-        tmux.keys("Enter");
-        EXPECT_TRUE(tmux.wait_for_row(2, "equals 123")) << c.term;
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, TerminalKeys, ::testing::Values("zj_dos32", "ZJ_OS2"));

@@ -62,6 +62,7 @@ TEST_P(TerminalSignals, OnATerminalWithOneScreenAnEndingSignalClearsTheFrame)
         // The shell goes on from the bottom line; no padding shows as text.
         EXPECT_EQ(tmux.row(rows - 2), "EXIT=143") << term;
         EXPECT_FALSE(tmux.shows("members of main")) << term;
+        EXPECT_FALSE(tmux.shows("magic")) << term;
         EXPECT_FALSE(tmux.shows("$<")) << term;
         EXPECT_EQ(read_file(dir_ + "/before"), read_file(dir_ + "/after")) << term;
     }
