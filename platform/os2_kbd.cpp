@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/os2_session.h"
+#include "platform/terminal.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ KbdResult KbdCharIn(KbdKeyInfo* key, std::uint16_t wait, HKBD handle) {
     }
     *key = s.keys.front();
     s.keys.pop_front();
+    if (s.shown) terminal_keys_taken();
     return 0;
 }
 

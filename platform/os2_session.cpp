@@ -11,7 +11,8 @@
 
 namespace {
 
-// Keys typed ahead beyond this are dropped with a beep.
+// The keyboard buffer as a program could see it; what the terminal sends
+// beyond it waits in the terminal until keys are taken.
 constexpr std::size_t keyboard_buffer_size = 64;
 
 PcScreenView session_view() {
@@ -31,7 +32,11 @@ PcScreenView session_view() {
     return v;
 }
 
-const TerminalMachine session_machine = {session_view, os2_take_key_event};
+bool buffer_key_event(const TerminalKeyEvent& event) {
+    return os2_push_key(static_cast<std::uint8_t>(event.word & 0xFF), static_cast<std::uint8_t>(event.word >> 8));
+}
+
+const TerminalMachine session_machine = {session_view, os2_signal_key_event, buffer_key_event};
 
 // The size of the terminal that shows the session, when one does.
 int terminal_columns = 0, terminal_rows = 0;
@@ -78,24 +83,25 @@ void os2_wait_input(int timeout_ms) {
 
 void os2_session_start(int columns, int rows) { start(columns, rows, true); }
 
-void os2_take_key_event(const TerminalKeyEvent& event) {
-    Os2Session& s = os2_session();
+bool os2_signal_key_event(const TerminalKeyEvent& event) {
     switch (event.kind) {
     case TerminalKeyEvent::brk:
         raise(SIGBREAK);
-        return;
+        return false;
     case TerminalKeyEvent::interrupt:
-        if (!(s.keyboard.mask & kbd_binary)) {
+        if (!(os2_session().keyboard.mask & kbd_binary)) {
             raise(SIGINT);
-            return;
+            return false;
         }
-        break;
+        return true;
     case TerminalKeyEvent::key:
         break;
     }
-    if (!os2_push_key(static_cast<std::uint8_t>(event.word & 0xFF), static_cast<std::uint8_t>(event.word >> 8)) &&
-        s.shown)
-        terminal_beep();
+    return true;
+}
+
+void os2_take_key_event(const TerminalKeyEvent& event) {
+    if (os2_signal_key_event(event)) buffer_key_event(event);
 }
 
 bool os2_push_key(std::uint8_t character, std::uint8_t scan) {

@@ -44,7 +44,10 @@ void os2_wait_input(int timeout_ms);
 // the top left, keyboard echoing in ASCII mode, no keys, empty log. It never
 // takes the terminal.
 void os2_session_start(int columns, int rows);
-// A key event as the terminal decodes it (Ctrl-C, Ctrl-Break, key words).
+// A key event as the terminal decodes it (Ctrl-C, Ctrl-Break, key words):
+// raises the signal it stands for; true when it is also a key.
+bool os2_signal_key_event(const TerminalKeyEvent& event);
+// Both: the signal, and the key into the buffer where there is room.
 void os2_take_key_event(const TerminalKeyEvent& event);
 // A key record in the buffer; false when the buffer is full.
 bool os2_push_key(std::uint8_t character, std::uint8_t scan);

@@ -78,7 +78,11 @@ struct Machine {
     int page = 0;
     int beeps = 0;
 
-    std::deque<std::uint16_t> keys;
+    struct BufferedKey {
+        std::uint16_t word;
+        bool raised_break;  // a Ctrl-C that raised the break as it came
+    };
+    std::deque<BufferedKey> keys;
     std::map<int, std::uint8_t> registers;  // (port << 8 | index) -> value
     std::map<int, std::uint8_t> port_index;  // index port -> selected index
     std::vector<PcLogEntry> log;
@@ -90,6 +94,8 @@ Machine& pc() {
     return m;
 }
 
+// The BIOS buffer as a program could see it; what the terminal sends beyond
+// it waits in the terminal until keys are taken.
 constexpr std::size_t keyboard_buffer_size = 16;
 
 void put_rom_text(std::uint32_t offset, const char* text) {
@@ -286,8 +292,9 @@ void keyboard_service(PcRegs& r) {
     case 0x00:
     case 0x10:
         wait_for_key();
-        r.x.ax = r.h.ah == 0x00 ? plain_form(m.keys.front()) : m.keys.front();
+        r.x.ax = r.h.ah == 0x00 ? plain_form(m.keys.front().word) : m.keys.front().word;
         m.keys.pop_front();
+        if (!m.headless) terminal_keys_taken();
         break;
     case 0x01:
     case 0x11:
@@ -296,7 +303,7 @@ void keyboard_service(PcRegs& r) {
             r.x.flags |= pc_zero_flag;
         } else {
             r.x.flags &= static_cast<std::uint16_t>(~pc_zero_flag);
-            r.x.ax = r.h.ah == 0x01 ? plain_form(m.keys.front()) : m.keys.front();
+            r.x.ax = r.h.ah == 0x01 ? plain_form(m.keys.front().word) : m.keys.front().word;
         }
         break;
     case 0x02:
@@ -419,10 +426,21 @@ std::uint8_t pc_indexed_register(std::uint16_t port, std::uint8_t index) {
     return it == pc().registers.end() ? 0 : it->second;
 }
 
-bool pc_push_key(std::uint16_t word) {
-    if (pc().keys.size() >= keyboard_buffer_size) return false;  // the BIOS beeps and drops it
-    pc().keys.push_back(word);
+bool pc_push_key(std::uint16_t word, bool raised_break) {
+    if (pc().keys.size() >= keyboard_buffer_size) return false;
+    pc().keys.push_back({word, raised_break});
     return true;
+}
+
+void pc_take_break_key() {
+    Machine& m = pc();
+    for (auto it = m.keys.begin(); it != m.keys.end(); ++it)
+        if (it->raised_break) {
+            m.keys.erase(it);
+            if (!m.headless) terminal_keys_taken();
+            return;
+        }
+    if (!m.headless) terminal_drop_break_key();
 }
 
 int pc_keys_waiting() { return static_cast<int>(pc().keys.size()); }

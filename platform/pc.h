@@ -57,6 +57,10 @@ void pc_keyboard_interrupt();
 // VQ_VSUPP_USER.
 const char* pc_getenv(const char* name);
 
+// What the break check does on DOS: the Ctrl-C that raised the break is taken
+// out of the key buffer, so it is not read again as a key.
+void pc_take_break_key();
+
 // Break signal of Ctrl-Break; this machine has no SIGBREAK of its own.
 #include <csignal>
 #ifndef SIGBREAK

@@ -54,8 +54,9 @@ void pc_clear_log();
 // The value held by an indexed register (port, index) of the adapter.
 std::uint8_t pc_indexed_register(std::uint16_t port, std::uint8_t index);
 
-// Keyboard: BIOS key words (scan code << 8 | character).
-bool pc_push_key(std::uint16_t word);
+// Keyboard: BIOS key words (scan code << 8 | character). False while the
+// buffer is full. raised_break marks a Ctrl-C that raised the break.
+bool pc_push_key(std::uint16_t word, bool raised_break = false);
 int pc_keys_waiting();
 
 // Display state, as the BIOS keeps it.

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 
 #include "platform/cp437.h"
@@ -27,10 +28,20 @@
 
 namespace {
 
-// Signals after which the terminal must be given back before the process
-// dies of them.
-constexpr int fatal_signals[] = {SIGTERM, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGPIPE};
-constexpr int fatal_count = sizeof fatal_signals / sizeof fatal_signals[0];
+// Signals whose default action ends the process: the terminal is given back
+// before the process dies of them. The break keys' SIGINT and SIGQUIT are
+// among them whenever no console traps them; the real-time signals follow.
+constexpr int ending_signals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2,
+    SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,  SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+constexpr int fatal_capacity = 128;
 
 struct Terminal {
     bool open = false;
@@ -41,8 +52,12 @@ struct Terminal {
     termios saved{};
     termios raw{};
     std::string saved_locale;
-    struct sigaction saved_fatal[fatal_count];
-    struct sigaction saved_winch, saved_tstp, saved_interrupt;
+    int fatal_signals[fatal_capacity];
+    struct sigaction saved_fatal[fatal_capacity];
+    int fatal_count = 0;
+    struct sigaction saved_winch, saved_tstp, saved_cont;
+    bool continue_taken = false;  // our SIGCONT handler takes the terminal again
+    bool alternate_screen = false;
     int colour_scheme = 0;  // 0 none, 8 or 16 colours
     bool pair_offset = true;
     const char* cursor_style = nullptr;        // Ss, where the terminal has it
@@ -50,6 +65,8 @@ struct Terminal {
     int shown_style = -1;
     int escape_delay_ms = 100;
     TerminalKeyDecoder decoder;
+    // Keys decoded but not yet in the machine's buffer, in the order typed.
+    std::deque<TerminalKeyEvent> backlog;
     std::chrono::steady_clock::time_point last_input;
     std::string last_shown;  // screen state of the last draw
 };
@@ -70,14 +87,34 @@ std::size_t leave_length = 0;
 char enter_text[256];
 std::size_t enter_length = 0;
 
-void append_cap(char* buffer, std::size_t* length, const char* name) {
+constexpr std::size_t control_text_capacity = sizeof leave_text;
+
+// A string capability of the terminal; null when it has none.
+const char* capability(const char* name) {
     char* s = tigetstr(const_cast<char*>(name));
-    if (!s || s == reinterpret_cast<char*>(-1)) return;
-    std::size_t n = std::strlen(s);
-    if (*length + n >= 256) return;
-    std::memcpy(buffer + *length, s, n);
-    *length += n;
+    return s && s != reinterpret_cast<char*>(-1) && *s ? s : nullptr;
 }
+
+// Appends a control string without its padding ("$<5>"): ncurses would
+// turn that into delays, written straight it would show as text.
+void append_text(char* buffer, std::size_t* length, const char* s) {
+    if (!s) return;
+    std::size_t start = *length;
+    for (; *s; ++s) {
+        if (s[0] == '$' && s[1] == '<')
+            if (const char* end = std::strchr(s, '>')) {
+                s = end;
+                continue;
+            }
+        if (*length + 1 >= control_text_capacity) {
+            *length = start;  // all of it or nothing
+            return;
+        }
+        buffer[(*length)++] = *s;
+    }
+}
+
+void append_cap(char* buffer, std::size_t* length, const char* name) { append_text(buffer, length, capability(name)); }
 
 void write_all(int fd, const char* text, std::size_t length) {
     while (length > 0) {
@@ -97,6 +134,14 @@ void emergency_restore() {
     if (!t.open) return;
     write_all(t.fd, leave_text, leave_length);
     tcsetattr(t.fd, TCSANOW, &t.saved);
+}
+
+void take_terminal_again() {
+    Terminal& t = tty();
+    if (!t.open) return;
+    tcsetattr(t.fd, TCSANOW, &t.raw);
+    write_all(t.fd, enter_text, enter_length);
+    resized = 1;
 }
 
 void on_fatal_signal(int signal) {
@@ -122,11 +167,18 @@ void on_tstp(int) {
     sigaddset(&set, SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
     raise(SIGTSTP);
-    // Continued: take the terminal again and repaint everything.
+    // Continued: the SIGCONT handler, where it is ours, has already taken
+    // the terminal again.
     sigaction(SIGTSTP, &mine, nullptr);
-    tcsetattr(t.fd, TCSANOW, &t.raw);
-    write_all(t.fd, enter_text, enter_length);
-    resized = 1;
+    if (!t.continue_taken) take_terminal_again();
+    errno = saved_errno;
+}
+
+// Continued after any stop (one we could not see, SIGSTOP, too): the shell
+// may have put its own modes back, and the screen must be drawn again.
+void on_cont(int) {
+    int saved_errno = errno;
+    take_terminal_again();
     errno = saved_errno;
 }
 
@@ -207,14 +259,89 @@ void attribute_of(unsigned char a, attr_t* attrs, short* pair) {
     }
 }
 
-void push_event(const TerminalKeyEvent& e) {
-    if (attached) {
-        attached->take_event(e);
-        return;
-    }
-    if (!pc_push_key(e.word)) beep();
+// The emulated PC: both break keys raise their signal and leave their
+// entry in the buffer; a Ctrl-C's is marked, for the break check to take.
+bool pc_signal_event(const TerminalKeyEvent& e) {
     if (e.kind == TerminalKeyEvent::interrupt) raise(SIGINT);
     if (e.kind == TerminalKeyEvent::brk) raise(SIGBREAK);
+    return true;
+}
+
+bool buffer_event(const TerminalKeyEvent& e) {
+    if (attached) return attached->buffer_event(e);
+    return pc_push_key(e.word, e.kind == TerminalKeyEvent::interrupt);
+}
+
+void refill() {
+    Terminal& t = tty();
+    while (!t.backlog.empty() && buffer_event(t.backlog.front())) t.backlog.pop_front();
+}
+
+void push_event(const TerminalKeyEvent& e) {
+    // Signals are raised as the key comes, however many keys wait before it.
+    if (!(attached ? attached->signal_event(e) : pc_signal_event(e))) return;
+    tty().backlog.push_back(e);
+    refill();
+}
+
+// What gives the terminal back in a hurry: attributes and cursor normal, the
+// user's screen back, or on a terminal without one, our frame cleared and
+// the cursor on the bottom line.
+void build_leave_text() {
+    Terminal& t = tty();
+    std::size_t length = 0;
+    char text[control_text_capacity];
+    append_text(text, &length, t.cursor_style_reset);
+    append_cap(text, &length, "sgr0");
+    append_cap(text, &length, "cnorm");
+    if (t.alternate_screen) {
+        append_cap(text, &length, "rmcup");
+    } else {
+        append_cap(text, &length, "clear");
+        if (const char* cup = capability("cup")) append_text(text, &length, tiparm(cup, LINES - 1, 0));
+    }
+    leave_length = 0;
+    std::memcpy(leave_text, text, length);
+    leave_length = length;
+}
+
+void set_cursor_style(bool block) {
+    Terminal& t = tty();
+    if (!t.cursor_style || t.shown_style == block) return;
+    // Straight to the terminal, after what ncurses has drawn: putp would
+    // write to standard output.
+    char text[control_text_capacity];
+    std::size_t length = 0;
+    append_text(text, &length, tiparm(t.cursor_style, block ? 2 : 4));
+    write_all(t.fd, text, length);
+    t.shown_style = block;
+}
+
+// Defines the keys the terminal's description and tty settings name, on
+// top of the sequences decoded by rule.
+void define_keys() {
+    Terminal& t = tty();
+    t.decoder.forget_definitions();
+    char name[8];
+    for (int n = 1; n <= 63; ++n) {
+        std::snprintf(name, sizeof name, "kf%d", n);
+        if (const char* s = capability(name)) t.decoder.define(s, terminal_function_key_word(n));
+    }
+    if (const char* s = capability("kbs")) t.decoder.define(s, terminal_backspace_word);
+    cc_t erase = t.saved.c_cc[VERASE];
+    if (erase != _POSIX_VDISABLE) t.decoder.define(std::string(1, static_cast<char>(erase)), terminal_backspace_word);
+    // An application keypad's 5 (SS3 and a letter) is decoded by rule.
+    const char* centre = capability("kb2");
+    if (centre && !(centre[0] == 0x1B && centre[1] == 'O')) t.decoder.define(centre, terminal_keypad_centre_word);
+}
+
+void give_back_signals() {
+    Terminal& t = tty();
+    sigaction(SIGTSTP, &t.saved_tstp, nullptr);
+    sigaction(SIGCONT, &t.saved_cont, nullptr);
+    sigaction(SIGWINCH, &t.saved_winch, nullptr);
+    for (int i = 0; i < t.fatal_count; ++i) sigaction(t.fatal_signals[i], &t.saved_fatal[i], nullptr);
+    t.fatal_count = 0;
 }
 
 void drain(bool final) {
@@ -227,7 +354,11 @@ void handle_resize() {
     winsize ws{};
     if (ioctl(tty().fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
         resize_term(ws.ws_row, ws.ws_col);
+    build_leave_text();
     clearok(curscr, TRUE);
+    // All of it again, changed or not: the terminal may show anything now.
+    tty().last_shown.clear();
+    tty().shown_style = -1;
     terminal_show();
 }
 
@@ -248,39 +379,43 @@ bool terminal_open(int* columns, int* rows) {
         std::setlocale(LC_CTYPE, "");
         if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 
-        // ncurses installs handlers of its own for signals still at their
-        // default; hold them so that the console's own break handling and
-        // ours stay in charge.
-        struct sigaction held_int, held_quit;
-        install(SIGINT, on_winch, 0, &held_int);
-        install(SIGQUIT, on_winch, 0, &held_quit);
+        // Ours before ncurses's: it installs handlers of its own only for
+        // signals still at their default. A console that traps the break
+        // signals puts these handlers back when it closes.
         install_if_default(SIGTSTP, on_tstp, SA_RESTART, &t.saved_tstp);
+        install_if_default(SIGCONT, on_cont, SA_RESTART, &t.saved_cont);
+        t.continue_taken = t.saved_cont.sa_handler == SIG_DFL && !(t.saved_cont.sa_flags & SA_SIGINFO);
         install(SIGWINCH, on_winch, 0, &t.saved_winch);
-        for (int i = 0; i < fatal_count; ++i)
-            install_if_default(fatal_signals[i], on_fatal_signal, SA_RESETHAND | SA_NODEFER, &t.saved_fatal[i]);
+        t.fatal_count = 0;
+        auto take_ending = [&t](int signal) {
+            if (t.fatal_count >= fatal_capacity) return;
+            t.fatal_signals[t.fatal_count] = signal;
+            install_if_default(signal, on_fatal_signal, SA_RESETHAND | SA_NODEFER, &t.saved_fatal[t.fatal_count]);
+            ++t.fatal_count;
+        };
+        for (int signal : ending_signals) take_ending(signal);
+        for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) take_ending(signal);
 
         t.out = fdopen(dup(fd), "w");
         t.in = fdopen(dup(fd), "r");
         t.screen = t.out && t.in ? newterm(nullptr, t.out, t.in) : nullptr;
-        sigaction(SIGINT, &held_int, nullptr);
-        sigaction(SIGQUIT, &held_quit, nullptr);
+        // A terminal that cannot place the cursor cannot show a screen.
+        if (t.screen && !capability("cup")) {
+            endwin();
+            delscreen(t.screen);
+            t.screen = nullptr;
+        }
         if (!t.screen) {
             if (t.out) std::fclose(t.out);
             if (t.in) std::fclose(t.in);
             t.out = t.in = nullptr;
-            sigaction(SIGTSTP, &t.saved_tstp, nullptr);
-            sigaction(SIGWINCH, &t.saved_winch, nullptr);
-            for (int i = 0; i < fatal_count; ++i) sigaction(fatal_signals[i], &t.saved_fatal[i], nullptr);
+            give_back_signals();
             tcsetattr(fd, TCSANOW, &t.saved);
             ::close(fd);
             t.fd = -1;
             std::setlocale(LC_CTYPE, t.saved_locale.c_str());
             return false;
         }
-        // In raw mode Ctrl-C is a key; a SIGINT sent from outside must still
-        // give the terminal back. A console that traps SIGINT puts this
-        // handler back when it closes.
-        install_if_default(SIGINT, on_fatal_signal, SA_RESETHAND | SA_NODEFER, &t.saved_interrupt);
         set_term(t.screen);
         raw();
         noecho();
@@ -289,21 +424,16 @@ bool terminal_open(int* columns, int* rows) {
         keypad(stdscr, FALSE);
         leaveok(stdscr, FALSE);
         set_up_colours();
-        leave_length = enter_length = 0;
-        append_cap(leave_text, &leave_length, "sgr0");
-        append_cap(leave_text, &leave_length, "cnorm");
-        append_cap(leave_text, &leave_length, "rmcup");
-        append_cap(enter_text, &enter_length, "smcup");
+        t.alternate_screen = capability("smcup") != nullptr;
         char* ss = tigetstr(const_cast<char*>("Ss"));
         char* se = tigetstr(const_cast<char*>("Se"));
         bool styles = ss && se && ss != reinterpret_cast<char*>(-1) && se != reinterpret_cast<char*>(-1);
         t.cursor_style = styles ? ss : nullptr;
         t.cursor_style_reset = styles ? se : nullptr;
-        if (styles && std::strlen(se) + leave_length < sizeof leave_text) {
-            std::memmove(leave_text + std::strlen(se), leave_text, leave_length);
-            std::memcpy(leave_text, se, std::strlen(se));
-            leave_length += std::strlen(se);
-        }
+        build_leave_text();
+        enter_length = 0;
+        append_cap(enter_text, &enter_length, "smcup");
+        define_keys();
         t.shown_style = -1;
         t.last_shown.clear();
         if (const char* d = std::getenv("ESCDELAY")) {
@@ -327,7 +457,18 @@ bool terminal_open(int* columns, int* rows) {
 void terminal_close() {
     Terminal& t = tty();
     if (!t.open) return;
-    if (t.cursor_style_reset) putp(t.cursor_style_reset);
+    if (t.cursor_style_reset) {
+        char text[control_text_capacity];
+        std::size_t length = 0;
+        append_text(text, &length, t.cursor_style_reset);
+        write_all(t.fd, text, length);
+    }
+    if (!t.alternate_screen) {
+        // Nothing of ours stays on a terminal that has only one screen;
+        // endwin leaves the cursor on the bottom line.
+        erase();
+        refresh();
+    }
     curs_set(1);
     endwin();
     delscreen(t.screen);
@@ -339,12 +480,11 @@ void terminal_close() {
     ::close(t.fd);
     t.fd = -1;
     t.open = false;
-    sigaction(SIGTSTP, &t.saved_tstp, nullptr);
-    sigaction(SIGWINCH, &t.saved_winch, nullptr);
-    sigaction(SIGINT, &t.saved_interrupt, nullptr);
-    for (int i = 0; i < fatal_count; ++i) sigaction(fatal_signals[i], &t.saved_fatal[i], nullptr);
+    give_back_signals();
     std::setlocale(LC_CTYPE, t.saved_locale.c_str());
-    t.decoder = TerminalKeyDecoder{};
+    // Bytes not yet decoded stay for the next open; the key definitions
+    // are the next terminal's.
+    t.decoder.forget_definitions();
 }
 
 void terminal_show() {
@@ -357,7 +497,9 @@ void terminal_show() {
         winsize ws{};
         if (ioctl(t.fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
             resize_term(ws.ws_row, ws.ws_col);
+        build_leave_text();
         clearok(curscr, TRUE);
+        t.shown_style = -1;
     }
     PcScreenView v = attached ? attached->view() : pc_screen_view();
     // A flush is followed by a key wait that shows the screen again; what
@@ -389,25 +531,36 @@ void terminal_show() {
     }
     bool hidden = (v.cursor_start & 0x20) != 0 || v.cursor_start > v.cursor_end || v.cursor_row >= v.rows ||
                   v.cursor_column >= v.columns || v.cursor_row >= LINES || v.cursor_column >= COLS;
+    // A cursor covering half the cell or more is a block, else an underline.
+    bool block = 2 * (v.cursor_end - v.cursor_start + 1) >= v.cell_height;
     if (hidden) {
         curs_set(0);
     } else {
-        // A cursor covering half the cell or more is a block, else an underline.
-        bool block = 2 * (v.cursor_end - v.cursor_start + 1) >= v.cell_height;
         move(v.cursor_row, v.cursor_column);
-        if (curs_set(block ? 2 : 1) == ERR) curs_set(1);
-        if (t.cursor_style && t.shown_style != block) {
-            putp(tparm(t.cursor_style, block ? 2 : 4));
-            t.shown_style = block;
+        if (block && !t.cursor_style) {
+            // On some terminals (tmux, screen) the very visible cursor only
+            // changes how a shown cursor looks: from hidden, the normal one
+            // shows it first.
+            int before = curs_set(2);
+            if (before == ERR) {
+                curs_set(1);
+            } else if (before == 0) {
+                curs_set(1);
+                curs_set(2);
+            }
+        } else {
+            curs_set(1);
         }
     }
     refresh();
+    if (!hidden) set_cursor_style(block);
 }
 
 void terminal_wait_input(int timeout_ms) {
     Terminal& t = tty();
     if (!t.open) return;
     if (resized) handle_resize();
+    refill();
     // Held bytes (a lone Esc, say) become keys only once the escape delay
     // has passed since they came, however often we are asked.
     int wait = timeout_ms;
@@ -443,6 +596,20 @@ void terminal_wait_input(int timeout_ms) {
     t.last_input = std::chrono::steady_clock::now();
     t.decoder.feed(buffer, static_cast<std::size_t>(got));
     drain(false);
+}
+
+void terminal_keys_taken() {
+    if (tty().open) refill();
+}
+
+bool terminal_drop_break_key() {
+    std::deque<TerminalKeyEvent>& backlog = tty().backlog;
+    for (auto it = backlog.begin(); it != backlog.end(); ++it)
+        if (it->kind == TerminalKeyEvent::interrupt) {
+            backlog.erase(it);
+            return true;
+        }
+    return false;
 }
 
 void terminal_attach(const TerminalMachine* machine) {

@@ -13,6 +13,12 @@ void terminal_show();
 // came into BIOS key words and break signals. Repaints after a resize.
 void terminal_wait_input(int timeout_ms);
 void terminal_beep();
+// The machine took keys from its buffer: what the terminal sent beyond the
+// buffer's size moves in behind them. Nothing the terminal sent is dropped.
+void terminal_keys_taken();
+// Takes the oldest Ctrl-C that raised the break out of what waits for the
+// machine's buffer; false when none waits there.
+bool terminal_drop_break_key();
 
 // Another machine than the emulated PC behind the terminal: what it shows,
 // and what it makes of each key event the terminal decodes. Null (the start)
@@ -21,6 +27,10 @@ struct PcScreenView;
 struct TerminalKeyEvent;
 struct TerminalMachine {
     PcScreenView (*view)();
-    void (*take_event)(const TerminalKeyEvent& event);
+    // Raises at once the signals the event stands for; true when it also
+    // leaves a key for the keyboard buffer.
+    bool (*signal_event)(const TerminalKeyEvent& event);
+    // The key into the keyboard buffer; false while the buffer is full.
+    bool (*buffer_event)(const TerminalKeyEvent& event);
 };
 void terminal_attach(const TerminalMachine* machine);

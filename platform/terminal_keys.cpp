@@ -85,10 +85,26 @@ std::uint16_t function_word(int n, int mods) {
     return word(0x85 + k, 0);
 }
 
+// The keypad in application mode (SS3 and a letter): its keys with Num Lock
+// on, the digit or sign with the keypad's own scan code.
+std::uint16_t keypad_word(char final) {
+    static const struct {
+        char final;
+        std::uint16_t word;
+    } keypad[] = {{'p', 0x5230}, {'q', 0x4F31}, {'r', 0x5032}, {'s', 0x5133}, {'t', 0x4B34}, {'u', 0x4C35},
+                  {'v', 0x4D36}, {'w', 0x4737}, {'x', 0x4838}, {'y', 0x4939}, {'n', 0x532E}, {'j', 0x372A},
+                  {'k', 0x4E2B}, {'m', 0x4A2D}, {'o', 0xE02F}, {'l', 0x332C}, {'X', 0x0D3D}};
+    for (const auto& k : keypad)
+        if (k.final == final) return k.word;
+    return 0;
+}
+
 // Final byte and first parameter of an escape sequence to a key word;
 // 0 for a sequence that names no key.
 std::uint16_t sequence_word(char final, int p1, int mods) {
     switch (final) {
+    case 'E':  // keypad 5 without Num Lock: xterm, and the Linux console
+    case 'G': return terminal_keypad_centre_word;
     case 'A': return nav_word(up, mods);
     case 'B': return nav_word(down, mods);
     case 'C': return nav_word(right, mods);
@@ -158,7 +174,8 @@ Parse parse_sequence(const std::string& b, std::size_t at, int mods, std::size_t
             int p1 = params[0];
             if (count >= 1 && params[1] >= 2) mods |= (params[1] - 1) & 7;
             else if (b[at] == 'O' && p1 >= 2 && count == 0) mods |= (p1 - 1) & 7;  // SS3 with modifier
-            *out = sequence_word(static_cast<char>(c), p1, mods);
+            *out = b[at] == 'O' && count == 0 && p1 == 0 ? keypad_word(static_cast<char>(c)) : 0;
+            if (!*out) *out = sequence_word(static_cast<char>(c), p1, mods);
             return *out ? done : garbage;
         }
     }
@@ -188,6 +205,20 @@ std::size_t utf8_length(const std::string& b, char32_t* code) {
 
 }  // namespace
 
+std::uint16_t terminal_function_key_word(int number) {
+    if (number < 1 || number > 63) return 0;
+    int n = (number - 1) % 12 + 1;
+    static const int mods_of_group[] = {0, shift, ctrl, ctrl | shift, alt, alt | shift};
+    return function_word(n, mods_of_group[(number - 1) / 12]);
+}
+
+void TerminalKeyDecoder::define(const std::string& sequence, std::uint16_t word) {
+    if (sequence.empty() || word == 0) return;
+    unsigned char first = static_cast<unsigned char>(sequence[0]);
+    if ((first >= 0x20 && first != 0x7F) || first == 0x03 || first == 0x1C) return;
+    defined_.emplace_back(sequence, word);
+}
+
 void TerminalKeyDecoder::feed(const unsigned char* bytes, std::size_t count) {
     bytes_.append(reinterpret_cast<const char*>(bytes), count);
 }
@@ -199,6 +230,26 @@ bool TerminalKeyDecoder::next(TerminalKeyEvent* event, bool final) {
         std::size_t take = 1;
         std::uint16_t w = 0;
         bool have = false;
+        // What the terminal defines comes first; the longest match wins, and
+        // what may still grow into a longer definition waits.
+        std::size_t matched = 0;
+        bool may_grow = false;
+        for (const auto& [sequence, defined_word] : defined_) {
+            if (sequence.size() <= b.size()) {
+                if (sequence.size() > matched && b.compare(0, sequence.size(), sequence) == 0) {
+                    matched = sequence.size();
+                    w = defined_word;
+                }
+            } else if (sequence.compare(0, b.size(), b) == 0) {
+                may_grow = true;
+            }
+        }
+        if (may_grow && !final) return false;
+        if (matched) {
+            bytes_.erase(0, matched);
+            *event = {TerminalKeyEvent::key, w};
+            return true;
+        }
         if (c == 0x1B) {
             if (b.size() == 1) {
                 if (!final) return false;

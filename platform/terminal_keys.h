@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct TerminalKeyEvent {
     enum Kind { key, interrupt, brk } kind;
@@ -24,6 +26,20 @@ public:
     bool next(TerminalKeyEvent* event, bool final);
     bool holding() const { return !bytes_.empty(); }
 
+    // A key as the terminal's description or tty settings name it; taken
+    // before the sequences decoded by rule. Sequences that begin with a
+    // printable character or a break key are not taken.
+    void define(const std::string& sequence, std::uint16_t word);
+    void forget_definitions() { defined_.clear(); }
+
 private:
     std::string bytes_;
+    std::vector<std::pair<std::string, std::uint16_t>> defined_;
 };
+
+// The key word of function key number (1-63) as terminal descriptions count
+// them: F1-F12, then shifted, with Ctrl, with Ctrl and Shift, with Alt, with
+// Alt and Shift; 0 beyond.
+std::uint16_t terminal_function_key_word(int number);
+inline constexpr std::uint16_t terminal_backspace_word = 0x0E08;
+inline constexpr std::uint16_t terminal_keypad_centre_word = 0x4C00;  // keypad 5 without Num Lock

@@ -7,6 +7,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     TerminalKeyDecoder d;
+    // Definitions as terminal descriptions give them, overlapping the rules.
+    d.define("\x08", terminal_backspace_word);
+    d.define("\x1b[25~", terminal_function_key_word(13));
+    d.define("\x1b[G", terminal_keypad_centre_word);
+    d.define("\x1b[1;2", terminal_function_key_word(61));
     TerminalKeyEvent e;
     // The first byte splits the input in two feeds, as two reads would.
     std::size_t split = size ? data[0] % (size + 1) : 0;

@@ -354,5 +354,8 @@ std::int32_t console_break_pressed() {
     pc_keyboard_interrupt();
     if (console_break_flag == 0) return 0;
     console_break_flag = 0;
+    // As DOS's own break check does: the Ctrl-C that raised the break is
+    // read away, so it does not come again as key 3.
+    pc_take_break_key();
     return 1;
 }

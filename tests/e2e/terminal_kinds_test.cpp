@@ -1,124 +1,106 @@
-// Both programs under terminals of several kinds in tmux: with colours or
-// without, every colour scheme keeps the current line apart from the other
-// lines.
+// Kinds of terminal under tmux, in both programs: a visible cursor at the
+// prompts, what stays on a terminal with only one screen, a terminal that
+// cannot place the cursor refused, and nothing written to standard output.
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 #include "tests/support/run_program.h"
+#include "tests/support/terminal_script.h"
 #include "tests/support/tmux_session.h"
 
 namespace {
 
-// What the terminal draws a cell with, as set by SGR sequences.
-struct Rendition {
-    bool bold = false, underline = false, blink = false, reverse = false;
-    std::string foreground, background;
-    bool operator==(const Rendition&) const = default;
+class TerminalKinds : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override
+    {
+        if (!tmux_available())
+            GTEST_SKIP() << "tmux is not installed";
+        dir_ = make_scratch_dir();
+    }
+    std::string browser(const std::string& term, const std::string& redirect = "")
+    {
+        return terminal_script(dir_, shell_quoted(program_path(GetParam())) + " " + sample_argument() + redirect,
+                               term);
+    }
+    void quit(TmuxSession& tmux, const std::string& what)
+    {
+        tmux.keys("q");
+        ASSERT_TRUE(tmux.wait_for("exit: yes no", 2)) << what;
+        tmux.keys("Enter");
+        ASSERT_TRUE(tmux.wait_for("EXIT=0")) << what;
+    }
+    std::string dir_;
 };
 
-std::string describe(const Rendition& r)
+TEST_P(TerminalKinds, TheCursorShowsAtEveryPrompt)
 {
-    return std::string(r.bold ? "bold " : "") + (r.underline ? "underline " : "") + (r.blink ? "blink " : "") +
-           (r.reverse ? "reverse " : "") + "fg=" + r.foreground + " bg=" + r.background;
-}
-
-void set_rendition(Rendition& r, const std::vector<int>& codes)
-{
-    for (std::size_t i = 0; i < codes.size(); ++i) {
-        const int c = codes[i];
-        if (c == 0)
-            r = Rendition{};
-        else if (c == 1)
-            r.bold = true;
-        else if (c == 4)
-            r.underline = true;
-        else if (c == 5)
-            r.blink = true;
-        else if (c == 7)
-            r.reverse = true;
-        else if (c == 22)
-            r.bold = false;
-        else if (c == 24)
-            r.underline = false;
-        else if (c == 25)
-            r.blink = false;
-        else if (c == 27)
-            r.reverse = false;
-        else if ((c == 38 || c == 48) && i + 2 < codes.size() && codes[i + 1] == 5) {
-            (c == 38 ? r.foreground : r.background) = std::to_string(codes[i + 2]);
-            i += 2;
-        } else if ((c >= 30 && c <= 37) || (c >= 90 && c <= 97))
-            r.foreground = std::to_string(c);
-        else if (c == 39)
-            r.foreground.clear();
-        else if ((c >= 40 && c <= 47) || (c >= 100 && c <= 107))
-            r.background = std::to_string(c);
-        else if (c == 49)
-            r.background.clear();
+    for (const char* term : {"xterm-256color", "tmux-256color", "screen", "screen-256color", "linux"}) {
+        TmuxSession tmux("terminal_kinds", 80, 25, browser(term));
+        ASSERT_TRUE(tmux.wait_for("members of main", 0)) << term;
+        tmux.type("?");
+        ASSERT_TRUE(tmux.wait_for("evaluate:", 2)) << term;
+        tmux.type("12");
+        EXPECT_EQ(tmux.pane_format("#{cursor_flag} #{cursor_x},#{cursor_y}"), "1 12,2") << term;
+        tmux.keys("Escape");
+        // Between prompts the cursor hides, and comes back at the next.
+        ASSERT_TRUE(tmux.wait_for("aborted", 2)) << term;
+        tmux.type("$");
+        ASSERT_TRUE(tmux.wait_for("variable:", 2)) << term;
+        EXPECT_EQ(tmux.pane_format("#{cursor_flag} #{cursor_x},#{cursor_y}"), "1 10,2") << term;
+        tmux.keys("Escape");
+        quit(tmux, term);
     }
 }
 
-// The rendition of the first character of each row of a capture with
-// escape sequences; a rendition carries on from row to row.
-std::vector<Rendition> row_renditions(const std::vector<std::string>& lines)
+TEST_P(TerminalKinds, AtExitTheUsersScreenOrAClearedOneWithTheCursorAtTheBottom)
 {
-    std::vector<Rendition> rows;
-    Rendition r;
-    for (const std::string& line : lines) {
-        bool first = true;
-        Rendition at_first = r;
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
-                std::size_t end = line.find('m', i);
-                if (end == std::string::npos)
-                    break;
-                std::vector<int> codes;
-                int value = 0;
-                for (std::size_t k = i + 2; k <= end; ++k) {
-                    if (line[k] == ';' || line[k] == 'm') {
-                        codes.push_back(value);
-                        value = 0;
-                    } else {
-                        value = value * 10 + (line[k] - '0');
-                    }
-                }
-                set_rendition(r, codes);
-                i = end;
-            } else if (first) {
-                at_first = r;
-                first = false;
-            }
+    const int rows = 12;
+    const struct {
+        const char* term;
+        bool alternate_screen;
+    } cases[] = {{"xterm-256color", true}, {"linux", false}, {"vt100", false}};
+    for (const auto& c : cases) {
+        TmuxSession tmux("terminal_kinds", 80, rows, browser(c.term));
+        ASSERT_TRUE(tmux.wait_for("members of main", 0)) << c.term;
+        quit(tmux, c.term);
+        EXPECT_FALSE(tmux.shows("members of main")) << c.term;
+        EXPECT_FALSE(tmux.shows("magic")) << c.term;
+        if (c.alternate_screen) {
+            EXPECT_EQ(tmux.row(0), "MARK-BEFORE") << c.term;
+            EXPECT_EQ(tmux.row(1), "EXIT=0") << c.term;
+        } else {
+            // The shell's next line starts on the bottom line, and scrolls.
+            EXPECT_EQ(tmux.row(rows - 2), "EXIT=0") << c.term;
+            EXPECT_FALSE(tmux.shows("MARK-BEFORE")) << c.term;
         }
-        rows.push_back(first ? r : at_first);
+        EXPECT_EQ(read_file(dir_ + "/before"), read_file(dir_ + "/after")) << c.term;
     }
-    return rows;
 }
 
-TEST(TerminalKinds, EverySchemeKeepsTheCurrentLineApart)
+TEST_P(TerminalKinds, ATerminalThatCannotPlaceTheCursorIsRefused)
 {
-    if (!tmux_available())
-        GTEST_SKIP() << "tmux is not installed";
-    const std::string sample = shell_quoted(std::string(ZJ_SOURCE_DIR) + "/examples/sample.bin") + "@0";
-    for (const char* program : {"zj_dos32", "ZJ_OS2"})
-        for (const char* term : {"vt100", "vt220", "xterm-mono", "xterm-256color"})
-            for (int scheme = 0; scheme < 4; ++scheme) {
-                const std::string what = std::string(program) + " TERM=" + term + " -c " + std::to_string(scheme);
-                TmuxSession tmux("kinds", 80, 12,
-                                 "export LANG=C.UTF-8 TERM=" + std::string(term) + " && " +
-                                     shell_quoted(program_path(program)) + " -c " + std::to_string(scheme) + " " +
-                                     sample + "; sleep 60");
-                ASSERT_TRUE(tmux.wait_for("members of main", 0)) << what;
-                ASSERT_TRUE(tmux.wait_for("version", 4)) << what;
-                // The current line is the first of the panel, on row 3.
-                const std::vector<Rendition> rows = row_renditions(tmux.coloured_screen());
-                ASSERT_GE(rows.size(), 6u) << what;
-                EXPECT_NE(rows[3], rows[4]) << what << ": " << describe(rows[3]);
-                EXPECT_EQ(rows[4], rows[5]) << what << ": " << describe(rows[4]);
-                // Title and lines differ too, so the panel shows where it starts.
-                EXPECT_NE(rows[0], rows[4]) << what << ": " << describe(rows[0]);
-            }
+    TmuxSession tmux("terminal_kinds", 80, 25, browser("dumb", " 2>&1"));
+    ASSERT_TRUE(tmux.wait_for("EXIT=1"));
+    EXPECT_TRUE(tmux.shows(": can't initialise screen")) << tmux.row(1);
+    EXPECT_EQ(read_file(dir_ + "/before"), read_file(dir_ + "/after"));
 }
+
+TEST_P(TerminalKinds, NothingGoesToStandardOutput)
+{
+    for (const char* term : {"xterm-256color", "tmux-256color", "linux"}) {
+        TmuxSession tmux("terminal_kinds", 80, 25, browser(term, " > out"));
+        ASSERT_TRUE(tmux.wait_for("members of main", 0)) << term;
+        // A prompt changes the cursor's shape.
+        tmux.type("?");
+        ASSERT_TRUE(tmux.wait_for("evaluate:", 2)) << term;
+        tmux.keys("Escape");
+        quit(tmux, term);
+        EXPECT_EQ(read_file(dir_ + "/out"), "") << term;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, TerminalKinds, ::testing::Values("zj_dos32", "ZJ_OS2"));
 
 }  // namespace

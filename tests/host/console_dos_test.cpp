@@ -340,6 +340,29 @@ TEST_F(Console, BreakSignalsSetTheFlagOnce) {
     }
 }
 
+TEST_F(Console, TheBreakCheckTakesTheCtrlCThatRaisedTheBreak) {
+    // Type-ahead around the Ctrl-C stays; only a Ctrl-C that raised the
+    // break is taken, the oldest first.
+    const struct {
+        std::vector<std::pair<std::uint16_t, bool>> keys;  // word, raised the break
+        std::vector<std::int32_t> codes;
+    } cases[] = {
+        {{{0x1E61, false}, {0x2E03, true}, {0x3062, false}}, {0x61, 0x62}},
+        {{{0x2E03, true}, {0x2E03, true}}, {3}},
+        {{{0x2E03, false}, {0x1E61, false}}, {3, 0x61}},
+    };
+    for (const auto& c : cases) {
+        open_on(PcAdapter::vga);
+        for (auto [word, raised] : c.keys) ASSERT_TRUE(pc_push_key(word, raised));
+        std::raise(SIGINT);
+        EXPECT_EQ(console_break_pressed(), 1);
+        std::vector<std::int32_t> codes;
+        while (pc_keys_waiting() > 0) codes.push_back(console_read_key());
+        EXPECT_EQ(codes, c.codes);
+        console_close();
+    }
+}
+
 TEST_F(Console, AnIgnoredInterruptStaysIgnoredAndCloseGivesBackTheOldHandlers) {
     struct sigaction ignore {}, old_int {}, old_break {};
     ignore.sa_handler = SIG_IGN;

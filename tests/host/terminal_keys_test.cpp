@@ -67,6 +67,13 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"f11", "\x1b[23~", {0x8500}, {key::f11}}, KeyCase{"shift_f11", "\x1b[23;2~", {0x8700}, {0x8700}},
         KeyCase{"ctrl_f12", "\x1b[24;5~", {0x8A00}, {0x8A00}}, KeyCase{"alt_f12", "\x1b[24;3~", {0x8C00}, {0x8C00}},
         KeyCase{"e_acute", "\xc3\xa9", {0x0082}, {0x82}}, KeyCase{"alpha", "\xce\xb1", {0x00E0}, {0xE0}},
+        // The keypad: application mode gives its digits and signs, keypad 5
+        // without Num Lock its own key.
+        KeyCase{"keypad_7_application", "\x1bOw", {0x4737}, {0x37}},
+        KeyCase{"keypad_plus_application", "\x1bOk", {0x4E2B}, {0x2B}},
+        KeyCase{"keypad_slash_application", "\x1bOo", {0xE02F}, {0x2F}},
+        KeyCase{"keypad_5_xterm", "\x1b[E", {0x4C00}, {0x4C00}},
+        KeyCase{"keypad_5_linux", "\x1b[G", {0x4C00}, {0x4C00}},
         KeyCase{"unknown_sequence_dropped", "\x1b[99x" "b", {0x3062}, {0x62}},
         KeyCase{"typed_text", "ab\r", {0x1E61, 0x3062, 0x1C0D}, {0x61, 0x62, 13}}),
     [](const auto& info) { return std::string(info.param.name); });

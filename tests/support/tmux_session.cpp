@@ -135,6 +135,14 @@ bool TmuxSession::wait_for_row(int r, const std::string& text)
     return false;
 }
 
+std::string TmuxSession::pane_format(const std::string& format)
+{
+    std::string out = output_of(tmux() + " display-message -p -t t " + shell_quoted(format));
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
 std::string TmuxSession::tmux() const { return "tmux -L " + server_ + " -f /dev/null"; }
 
 void TmuxSession::run(const std::string& args)

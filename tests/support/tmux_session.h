@@ -36,6 +36,8 @@ public:
     bool wait_for(const std::string& text, int r = -1);
     // Waits until row r is exactly text.
     bool wait_for_row(int r, const std::string& text);
+    // A tmux format of the pane ("#{cursor_flag}"), expanded.
+    std::string pane_format(const std::string& format);
 
 private:
     std::string tmux() const;

@@ -1,0 +1,145 @@
+// Keys in a real terminal under tmux: a long paste reaches the browser
+// whole, keys arrive as the terminal's description and tty settings define
+// them, and a Ctrl-C that raised the break is no key afterwards.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/console_echo_screen.h"
+#include "tests/support/run_program.h"
+#include "tests/support/terminal_script.h"
+#include "tests/support/tmux_session.h"
+
+namespace {
+
+class TerminalKeys : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override
+    {
+        if (!tmux_available())
+            GTEST_SKIP() << "tmux is not installed";
+        dir_ = make_scratch_dir();
+    }
+    std::string browser()
+    {
+        return terminal_script(dir_, shell_quoted(program_path(GetParam())) + " " + sample_argument());
+    }
+    std::string dir_;
+};
+
+// "10+11+...": count two-digit terms from first on, and their sum.
+std::string sum_text(int first, int count, long* sum)
+{
+    std::string text;
+    *sum = 0;
+    for (int n = first; n < first + count; ++n) {
+        text += (text.empty() ? "" : "+") + std::to_string(n);
+        *sum += n;
+    }
+    return text;
+}
+
+TEST_P(TerminalKeys, APasteOfTwoHundredCharactersArrivesWhole)
+{
+    // Three commands in one paste: evaluate 00, set v to the first sum,
+    // evaluate v*7 plus the second. Every character counts in the answer.
+    long first = 0, second = 0;
+    const std::string paste = "00\r\r$v\r" + sum_text(10, 30, &first) + "\r\r?v*7+" + sum_text(40, 32, &second) + "\r\r";
+    ASSERT_EQ(paste.size(), 200u);
+    TmuxSession tmux("terminal_keys", 132, 43, browser());
+    ASSERT_TRUE(tmux.wait_for("members of main", 0));
+    tmux.type("?");
+    ASSERT_TRUE(tmux.wait_for("evaluate:", 2));
+    tmux.type(paste);
+    EXPECT_TRUE(tmux.wait_for_row(2, "equals " + std::to_string(first * 7 + second)));
+    tmux.keys("q");
+    ASSERT_TRUE(tmux.wait_for("exit: yes no", 2));
+    tmux.keys("Enter");
+    EXPECT_TRUE(tmux.wait_for("EXIT=0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, TerminalKeys, ::testing::Values("zj_dos32", "ZJ_OS2"));
+
+// The key codes the console gives, as console_echo shows them on its top row.
+class TerminalKeyCodes : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override
+    {
+        if (!tmux_available())
+            GTEST_SKIP() << "tmux is not installed";
+        dir_ = make_scratch_dir();
+    }
+    std::string dir_;
+};
+
+TEST_P(TerminalKeyCodes, FollowTheTerminalsDescriptionAndTtySettings)
+{
+    const struct {
+        const char* term;
+        const char* setup;  // shell line before the program
+        std::vector<const char*> keys;  // bytes as hex pairs, one key each
+        const char* codes;
+    } cases[] = {
+        // ^H is Backspace where the terminal or the tty says so, else
+        // Ctrl-Backspace.
+        {"vt100", "", {"08", "7f"}, "0008 0008"},
+        {"xterm-256color", "", {"08", "7f"}, "007F 0008"},
+        {"xterm-256color", "stty erase ^H", {"08", "7f"}, "0008 0008"},
+        // The Linux console's F13-F20 are its Shift-F1 to Shift-F8; its
+        // keypad 5 and F1 have their own strings.
+        {"linux", "", {"1b 5b 32 35 7e", "1b 5b 32 36 7e", "1b 5b 33 34 7e", "1b 5b 47", "1b 5b 5b 41"}, "5400 5500 5B00 4C00 3B00"},
+        {"xterm-256color", "", {"1b 5b 31 3b 32 50", "1b 5b 45", "1b 4f 45"}, "5400 4C00 4C00"},
+        // The keypad in application mode: its digits and signs.
+        {"xterm-256color", "", {"1b 4f 77", "1b 4f 75", "1b 4f 70", "1b 4f 6e", "1b 4f 6b", "1b 4f 6d", "1b 4f 6a", "1b 4f 4d"},
+         "0037 0035 0030 002E 002B 002D 002A 000D"},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.term) + " " + c.setup;
+        TmuxSession tmux("terminal_keys", 80, 25,
+                         terminal_script(dir_, shell_quoted(std::string(ZJ_BIN_DIR) + "/" + GetParam()) + " 0 0",
+                                         c.term, c.setup));
+        ASSERT_TRUE(tmux.wait_for("80x25")) << what;
+        for (const char* k : c.keys)
+            tmux.hex_keys(k);
+        EXPECT_TRUE(tmux.wait_for_row(0, c.codes)) << what;
+        tmux.keys("Escape");
+        tmux.keys("Escape");
+        EXPECT_TRUE(tmux.wait_for("EXIT=0")) << what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothConsoles, TerminalKeyCodes, ::testing::Values("console_echo", "console_echo_os2"));
+
+TEST(TerminalBreakKey, ACtrlCThatStopsAutoRefreshingIsNotReadAgainAsAKey)
+{
+    if (!tmux_available())
+        GTEST_SKIP() << "tmux is not installed";
+    const std::string dir = make_scratch_dir();
+    TmuxSession tmux("terminal_keys", 80, 25,
+                     terminal_script(dir, shell_quoted(program_path("zj_dos32")) + " " + sample_argument()));
+    ASSERT_TRUE(tmux.wait_for("members of main", 0));
+    const std::string title = tmux.row(0);
+    tmux.keys("M-u");
+    ASSERT_TRUE(tmux.wait_for("interval: ", 2));
+    for (int i = 0; i < 4; ++i)
+        tmux.keys("Left");
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("auto-refreshing ", 2));
+    tmux.keys("C-c");
+    ASSERT_TRUE(tmux.wait_for_row(2, "auto-refreshing stopped"));
+    // Read as key 3 it would page down and wipe the message.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(tmux.row(2), "auto-refreshing stopped");
+    EXPECT_EQ(tmux.row(0), title);
+    tmux.keys("A");
+    EXPECT_TRUE(tmux.wait_for("addresses shown", 2));
+    tmux.keys("q");
+    ASSERT_TRUE(tmux.wait_for("exit: yes no", 2));
+    tmux.keys("Enter");
+    EXPECT_TRUE(tmux.wait_for("EXIT=0"));
+}
+
+}  // namespace
