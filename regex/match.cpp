@@ -107,9 +107,10 @@ struct Undo {
   int frame;  // after a group close: the inner frame that was current
 };
 
-// Array capacity a walk starts with, and the most it keeps between walks.
+// Array capacity a walk starts with, and the most it keeps from one search to
+// the next.
 constexpr int walk_first_capacity = 64;
-constexpr std::size_t walk_kept_bytes = std::size_t{1} << 16;
+constexpr std::size_t walk_kept_bytes = std::size_t{1} << 20;
 
 // A growable array; push fails when memory runs out, and the walk then gives
 // up as it does when out of steps.
@@ -133,7 +134,7 @@ struct Stack {
   }
   T& top() { return items[size - 1]; }
   T pop() { return items[--size]; }
-  // A long text's walk leaves no large arrays behind it.
+  // A long text's search leaves no large arrays behind it.
   void trim() {
     size = 0;
     if (sizeof(T) * static_cast<std::size_t>(capacity) <= walk_kept_bytes) return;
@@ -419,6 +420,16 @@ void walk(const char* position, int state) {
 
 }  // namespace
 
+namespace {
+void end_search() {
+  context.visits.trim();
+  context.undos.trim();
+  context.frames.trim();
+  context.blocks.trim();
+  context.free_blocks.trim();
+}
+}  // namespace
+
 int ere_run_match(EreProgram* program, int match_flags, const char* text, int start_offset, int limit_offset,
                  EreCaptures* captures) {
   context.automaton = program->automaton;
@@ -428,6 +439,8 @@ int ere_run_match(EreProgram* program, int match_flags, const char* text, int st
   context.best = nullptr;
   context.captures = captures;
   context.stopped = false;
+  context.visits.size = 0;
+  context.undos.size = 0;
   context.frames.size = 0;
   context.blocks.size = 0;
   context.free_blocks.size = 0;
@@ -435,11 +448,6 @@ int ere_run_match(EreProgram* program, int match_flags, const char* text, int st
     walk(text + start_offset, program->start);
   else
     give_up();
-  context.visits.trim();
-  context.undos.trim();
-  context.frames.trim();
-  context.blocks.trim();
-  context.free_blocks.trim();
   return context.best ? static_cast<int>(context.best - text) : -1;
 }
 
@@ -464,16 +472,19 @@ int ere_walk_search(EreProgram* program, int match_flags, const char* text, int 
                     int* match_length, EreCaptures* captures) {
   start_budget();
   int n = start_offset + static_cast<int>(std::strlen(text + start_offset));
+  int found = 0;
   for (int i = start_offset; i <= n - program->min_length; ++i) {
     int end = ere_run_match(program, match_flags, text, i, n, captures);
-    if (ere_walk_exhausted) return 0;
+    if (ere_walk_exhausted) break;
     if (end >= 0) {
       *match_start = i;
       *match_length = end - i;
-      return 1;
+      found = 1;
+      break;
     }
   }
-  return 0;
+  end_search();
+  return found;
 }
 
 int ere_search(EreProgram* program, int match_flags, const char* text, int start_offset, int* match_start,
@@ -497,6 +508,7 @@ int ere_match_at(EreProgram* program, int match_flags, const char* text, int off
     start_budget();
     end = ere_run_match(program, match_flags, text, offset, n, captures);
     if (ere_walk_exhausted) end = -1;
+    end_search();
   }
   return end >= 0 ? end - offset : -1;
 }
@@ -517,13 +529,17 @@ int ere_search_last(EreProgram* program, int match_flags, const char* text, int 
   for (int i = 0; i <= end_offset - program->min_length; ++i) {
     int end = linear ? ere_linear_run(program, match_flags, text, i, end_offset)
                      : ere_run_match(program, match_flags, text, i, end_offset, captures ? &own : nullptr);
-    if (!linear && ere_walk_exhausted) return 0;
+    if (!linear && ere_walk_exhausted) break;
     if (end < 0) continue;
     if (kept_start < 0 || (prefers_shortest(match_flags) ? end >= kept_end : end > kept_end)) {
       kept_start = i;
       kept_end = end;
       if (captures) kept_captures = own;
     }
+  }
+  if (!linear) {
+    end_search();
+    if (ere_walk_exhausted) return 0;
   }
   if (kept_start < 0) return 0;
   *match_start = kept_start;
