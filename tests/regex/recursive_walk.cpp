@@ -1,13 +1,13 @@
+// One call per step, the capture frames and saved guards in the calls'
+// locals: the walk as it reads most directly.
 #include "tests/regex/recursive_walk.h"
 
 #include <cstring>
 
 namespace {
+
 bool prefers_shortest(int flags) { return (flags & ere_prefer_shortest) != 0; }
 bool stops_at_accept(int flags) { return (flags & ere_stop_at_accept) != 0; }
-}  // namespace
-
-namespace {
 
 struct Frame {
   int count;
@@ -158,7 +158,7 @@ void ere_match_from(const char* position, int state) {
 }  // namespace
 
 int recursive_run_match(EreProgram* program, int match_flags, const char* text, int start_offset, int limit_offset,
-                 EreCaptures* captures) {
+                        EreCaptures* captures) {
   Frame top{};
   top.parent = nullptr;
   context.automaton = program->automaton;
@@ -172,7 +172,6 @@ int recursive_run_match(EreProgram* program, int match_flags, const char* text, 
   ere_match_from(text + start_offset, program->start);
   return context.best ? static_cast<int>(context.best - text) : -1;
 }
-
 
 int recursive_walk_search(EreProgram* program, int match_flags, const char* text, int start_offset,
                           int* match_start, int* match_length, EreCaptures* captures) {
