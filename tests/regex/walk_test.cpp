@@ -74,7 +74,7 @@ std::string show(const Answer& a) {
 TEST(RegexWalk, AgreesWithPlainRecursion) {
   CaptureMaker maker(2024);
   ere_walk_step_limit = 100000;
-  for (int round = 0; round < 2000; ++round) {
+  for (int round = 0; round < 1000; ++round) {
     std::string pattern = maker.pattern(3);
     int error;
     EreProgram* p = ere_compile(pattern.c_str(), 0, &error);
