@@ -110,6 +110,8 @@ struct Undo {
 // Array capacity a walk starts with, and the most it keeps from one search to
 // the next.
 constexpr int walk_first_capacity = 64;
+// Characters a back-reference compares for the cost of one step.
+constexpr int compared_characters_per_step = 64;
 constexpr std::size_t walk_kept_bytes = std::size_t{1} << 20;
 
 // A growable array; push fails when memory runs out, and the walk then gives
@@ -200,6 +202,14 @@ void pop_frame() {
   context.current = f.parent;
 }
 
+// A long comparison counts as steps, so the step budget and the polls for a
+// break follow the work done and not only the states reached.
+void charge_comparison(int characters) {
+  long long steps = characters / compared_characters_per_step;
+  context.steps_to_poll -= steps;
+  if (context.steps_left > 0) context.steps_left = context.steps_left > steps ? context.steps_left - steps : 0;
+}
+
 // Length of the text of capture i when it occurs at position, else -1.
 int backref_length(const char* position, int i) {
   if (i >= context.frames.items[context.current].count) return -1;
@@ -208,8 +218,12 @@ int backref_length(const char* position, int i) {
   const char* captured = context.text + pairs[i].start;
   int length = pairs[i].length;
   for (int k = 0; k < length; ++k) {
-    if (position[k] != captured[k]) return -1;  // stops at the text's NUL too
+    if (position[k] != captured[k]) {  // stops at the text's NUL too
+      charge_comparison(k);
+      return -1;
+    }
   }
+  charge_comparison(length);
   return length;
 }
 

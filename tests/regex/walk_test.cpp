@@ -206,4 +206,22 @@ TEST(RegexWalk, PollBreaksAHopelessWalkOff) {
   ere_free(p);
 }
 
+// Few states but long comparisons: from one start, the text of every split
+// is compared with what follows it, 100 million characters in all for some
+// 60,000 states reached; the polls come as often as the work asks.
+TEST(RegexWalk, LongBackReferenceComparisonsArePolled) {
+  int error;
+  EreProgram* p = ere_compile("(.*)\\1y", 0, &error);
+  ASSERT_NE(p, nullptr);
+  const std::string text(20000, 'a');
+  ere_set_poll(count_polls);
+  polls = 0;
+  polls_before_break = 1 << 30;
+  EXPECT_EQ(ere_match_at(p, 0, text.c_str(), 0, nullptr), -1);
+  EXPECT_GT(polls, 50);
+  EXPECT_EQ(ere_match_at(p, 0, (text + "y").c_str(), 0, nullptr), 20001);
+  ere_set_poll(nullptr);
+  ere_free(p);
+}
+
 }  // namespace
