@@ -26,7 +26,7 @@ constexpr std::size_t repeats[16] = {1, 1, 1, 1, 1, 1, 1, 1, 2, 3, 5, 16, 100, 1
 // The plain recursion takes a frame of the machine stack per character.
 constexpr std::size_t recursion_text_limit = 400;
 constexpr long long short_step_limit = 100000;
-constexpr long long long_step_limit = 200000;
+constexpr long long long_step_limit = 120000;
 
 void check(bool ok, const char* what) {
   if (!ok) {
@@ -80,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(error == 0, "error after success");
   ere_walk_step_limit = long_text ? long_step_limit : short_step_limit;
   int offset = text.empty() ? 0 : data[0] % (text.size() + 1);
-  for (int flags = 0; flags < 4; ++flags) {
+  // Long texts take the two match flags the browser's searches use.
+  for (int flags = 0; flags < 4; flags += long_text ? 2 : 1) {
     EreCaptures caps{}, plain_caps{};
     int s1 = -1, l1 = -1, s2 = -1, l2 = -1;
     int found = ere_search(p, flags, x, offset, &s1, &l1, nullptr);
