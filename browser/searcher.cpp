@@ -14,13 +14,6 @@ Searcher find_searcher;
 Searcher filter_searcher;
 Searcher sort_searcher;
 
-void lower_case_in_place(char* text)
-{
-    for (; *text; ++text)
-        if (*text >= 'A' && *text <= 'Z')
-            *text = static_cast<char>(*text - 'A' + 'a');
-}
-
 namespace {
 
 // A break stops a long search inside one line; the line answers no match and
@@ -33,6 +26,17 @@ int break_during_search()
     return 1;
 }
 [[maybe_unused]] const bool search_polls_break = (ere_set_poll(break_during_search), true);
+
+}  // namespace
+
+void lower_case_in_place(char* text)
+{
+    for (; *text; ++text)
+        if (*text >= 'A' && *text <= 'Z')
+            *text = static_cast<char>(*text - 'A' + 'a');
+}
+
+namespace {
 
 void lower_copy(char* __restrict out, const char* __restrict in, std::size_t n)
 {
