@@ -64,7 +64,8 @@ public:
 
     // Line searches and the panels built from this one's line texts; the
     // built panels are new, of the same kind, and not yet on any stack.
-    // Messages report the outcome.
+    // Messages report the outcome. A break stops any of them but the
+    // snapshot ("interrupted"): nothing changes and no panel is built (null).
     void find_next();
     void find_tag(int forwards);
     void tag_matching(int tag_value, const char* prompt, const char* progress);

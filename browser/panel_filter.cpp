@@ -1,5 +1,6 @@
 #include "browser/panel.h"
 #include "browser/searcher.h"
+#include "foundation/polling.h"
 
 namespace {
 
@@ -8,9 +9,16 @@ Panel* filtered(const Panel& panel, int wanted, const char* description)
 {
     Panel* built = panel.empty_copy();
     built->title_suffix = panel.title_suffix + description + filter_searcher.pattern();
-    for (Line* line = panel.lines.first(); line; line = static_cast<Line*>(line->next))
-        if (filter_searcher.matches(line->text().text()) == wanted)
+    (void)break_requested();
+    for (Line* line = panel.lines.first(); line; line = static_cast<Line*>(line->next)) {
+        const int matched = filter_searcher.matches(line->text().text());
+        if (break_requested()) {
+            delete built;
+            return nullptr;
+        }
+        if (matched == wanted)
             built->append_line(line->clone());
+    }
     return built;
 }
 

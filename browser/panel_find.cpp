@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <vector>
 
 #include "browser/browser_settings.h"
 #include "browser/message_line.h"
@@ -32,8 +33,13 @@ void show_progress(const char* text)
     console_flush();
 }
 
+// Null: a break stopped the building, and nothing changes.
 void push(Panel* built)
 {
+    if (!built) {
+        show_message("interrupted");
+        return;
+    }
     console_goto_row(message_row);
     console_clear_to_eol();
     if (push_built_panel)
@@ -100,12 +106,22 @@ void Panel::tag_matching(int tag_value, const char* prompt, const char* progress
         return;
     // Tagging renders every line, as long as a filter does.
     show_progress(progress);
-    unsigned matched = 0;
-    for (Line* line = lines.first(); line; line = static_cast<Line*>(line->next))
-        if (searcher.matches(line->text().text())) {
-            line->tag = tag_value;
-            ++matched;
+    // The tags change only once every line is tested, so a break leaves them
+    // all as they were.
+    std::vector<Line*> matching;
+    (void)break_requested();
+    for (Line* line = lines.first(); line; line = static_cast<Line*>(line->next)) {
+        const int matched = searcher.matches(line->text().text());
+        if (break_requested()) {
+            show_message("interrupted");
+            return;
         }
+        if (matched)
+            matching.push_back(line);
+    }
+    for (Line* line : matching)
+        line->tag = tag_value;
+    const unsigned matched = static_cast<unsigned>(matching.size());
     char message[40];
     std::snprintf(message, sizeof message, "%u matches", matched);
     show_message(message);

@@ -6,6 +6,7 @@
 #include "browser/panel_find.h"
 #include "browser/searcher.h"
 #include "foundation/number_text.h"
+#include "foundation/polling.h"
 
 int parse_sort_number(const char* text, Number* value)
 {
@@ -48,11 +49,18 @@ Panel* Panel::sort_lines() const
     // stored keys.
     std::vector<LineAndString> records;
     records.reserve(static_cast<std::size_t>(line_count()));
+    (void)break_requested();
     for (Line* line = lines.first(); line; line = static_cast<Line*>(line->next)) {
-        LineAndString r{line->clone(), String(""), 0};
         String text = line->text();
         int start = 0, end = 0;
-        if (sort_searcher.match_extent(text.text(), &start, &end))
+        const int found = sort_searcher.match_extent(text.text(), &start, &end);
+        if (break_requested()) {
+            for (LineAndString& r : records)
+                delete r.line;
+            return nullptr;
+        }
+        LineAndString r{line->clone(), String(""), 0};
+        if (found)
             r.text_key = String(text.text() + end);
         records.push_back(r);
     }

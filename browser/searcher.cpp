@@ -5,6 +5,7 @@
 #include <string>
 
 #include "browser/message_line.h"
+#include "foundation/polling.h"
 #include "regex/ere.h"
 
 // Constant-initialised, so they are ready before any other static
@@ -12,6 +13,21 @@
 Searcher find_searcher;
 Searcher filter_searcher;
 Searcher sort_searcher;
+
+namespace {
+
+// A break stops a long search inside one line; the line answers no match and
+// the loop over the lines sees the break next.
+int break_during_search()
+{
+    if (!break_requested())
+        return 0;
+    put_back_break();
+    return 1;
+}
+[[maybe_unused]] const bool search_polls_break = (ere_set_poll(break_during_search), true);
+
+}  // namespace
 
 void lower_case_in_place(char* text)
 {

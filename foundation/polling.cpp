@@ -7,11 +7,21 @@
 
 void loop_hook() {}
 
+namespace {
+int break_put_back = 0;
+}
+
 int break_requested()
 {
     loop_hook();
+    if (break_put_back) {
+        break_put_back = 0;
+        return 1;
+    }
     return console_break_pressed();
 }
+
+void put_back_break() { break_put_back = 1; }
 
 int sleep_ms(unsigned milliseconds)
 {

@@ -7,6 +7,9 @@ void loop_hook();
 
 // 1 once after each Ctrl-Break (or Ctrl-C), else 0.
 int break_requested();
+// A break that stopped work inside one step is handed back, so the next
+// break_requested answers 1 and the loop around the step stops too.
+void put_back_break();
 
 // Waits that many milliseconds.
 int sleep_ms(unsigned milliseconds);

@@ -63,6 +63,14 @@ EreProgram* ere_compile(const char* pattern, int compile_flags, int* error);
 int ere_search(EreProgram* program, int match_flags, const char* text, int start_offset,
                int* match_start, int* match_length, EreCaptures* captures);
 
+// A long walk can be broken off: every ere_poll_steps of its steps it asks
+// poll, and when that answers nonzero the search gives up and answers none
+// (0, or -1 from ere_match_at); ere_interrupted then answers 1 until the
+// next search. Without a poll (the default) a walk runs to its end.
+constexpr long long ere_poll_steps = 1 << 14;
+void ere_set_poll(int (*poll)());
+int ere_interrupted();
+
 int ere_min_length(const EreProgram* program);
 void ere_free(EreProgram* program);
 

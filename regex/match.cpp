@@ -1,4 +1,6 @@
 // Compiling, the backtracking walk, and the public search entries.
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -71,15 +73,80 @@ int ere_min_length(const EreProgram* program) { return program->min_length; }
 void ere_free(EreProgram* program) { free_program(program); }
 
 // ---------------------------------------------------------------------------
-// The backtracking walk. One match runs at a time in this context.
+// The backtracking walk. One match runs at a time in this context. Its path
+// lies in arrays on the heap rather than in nested calls, so a long text
+// cannot overflow the machine stack.
 
 namespace {
 
+// The groups closed so far at one nesting level on the current path.
 struct Frame {
   int count;
-  EreCapture pairs[ere_max_captures];
-  Frame* parent;
+  int parent;  // the enclosing level's frame, -1 for the top level
+  int block;   // its capture pairs, -1 until one is written
 };
+
+struct PairBlock {
+  EreCapture pairs[ere_max_captures];
+};
+
+// A state reached at a text position, and the transition of it whose
+// continuation is being walked.
+constexpr std::int16_t arrived = -2;  // the state's own work is yet to do
+struct Visit {
+  int offset;
+  std::int16_t state;
+  std::int16_t transition;
+};
+static_assert(ere_max_states <= 32767 && ere_max_transitions <= 32767, "visits hold states in 16 bits");
+
+// What a zero-width step or group boundary changed, to put back when the walk
+// returns through it.
+struct Undo {
+  const char* guard;
+  int frame;  // after a group close: the inner frame that was current
+};
+
+// Array capacity a walk starts with, and the most it keeps from one search to
+// the next.
+constexpr int walk_first_capacity = 64;
+// Characters a back-reference compares for the cost of one step.
+constexpr int compared_characters_per_step = 64;
+constexpr std::size_t walk_kept_bytes = std::size_t{1} << 20;
+
+// A growable array; push fails when memory runs out, and the walk then gives
+// up as it does when out of steps.
+template <class T>
+struct Stack {
+  T* items = nullptr;
+  int size = 0;
+  int capacity = 0;
+
+  bool push(const T& item) {
+    if (size == capacity) {
+      if (capacity > INT_MAX / 2) return false;
+      int grown = capacity ? capacity * 2 : walk_first_capacity;
+      void* more = std::realloc(items, sizeof(T) * static_cast<std::size_t>(grown));
+      if (!more) return false;
+      items = static_cast<T*>(more);
+      capacity = grown;
+    }
+    items[size++] = item;
+    return true;
+  }
+  T& top() { return items[size - 1]; }
+  T pop() { return items[--size]; }
+  // A long text's search leaves no large arrays behind it.
+  void trim() {
+    size = 0;
+    if (sizeof(T) * static_cast<std::size_t>(capacity) <= walk_kept_bytes) return;
+    std::free(items);
+    items = nullptr;
+    capacity = 0;
+  }
+};
+
+int (*poll_hook)() = nullptr;
 
 struct Context {
   EreAutomaton* automaton;
@@ -87,62 +154,76 @@ struct Context {
   const char* text;
   const char* limit;
   const char* best;
-  Frame* current;
-  Frame* top;
+  int current;  // frame
   EreCaptures* captures;
   long long steps_left;
+  long long steps_to_poll;
+  bool interrupted;
+  bool stopped;  // out of steps or memory, or interrupted: the walk unwinds
+  Stack<Visit> visits;
+  Stack<Undo> undos;
+  Stack<Frame> frames;
+  Stack<PairBlock> blocks;
+  Stack<int> free_blocks;
 };
 
-Context context = {nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, -1};
-
-void ere_match_from(const char* position, int state);
+Context context = {nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr, -1, ere_poll_steps, false, false, {}, {}, {}, {}, {}};
 
 bool word_before(const char* position) {
   return position > context.text && ere_is_word_char(static_cast<unsigned char>(position[-1]));
 }
 
-void ere_follow_guarded(const char* position, const char* next_position, EreTransition& t) {
-  if (t.guard == position) return;
-  const char* saved = t.guard;
-  t.guard = position;
-  ere_match_from(next_position, t.target);
-  t.guard = saved;
+void give_up() {
+  context.stopped = true;
+  ere_walk_exhausted = true;
 }
 
-void ere_enter_group(const char* position, EreTransition& t) {
-  Frame* outer = context.current;
-  if (outer->count < ere_max_captures) outer->pairs[outer->count].start = static_cast<int>(position - context.text);
-  Frame inner;
-  inner.count = 0;
-  inner.parent = outer;
-  context.current = &inner;
-  ere_follow_guarded(position, position, t);
-  context.current = outer;
-}
-
-void ere_leave_group(const char* position, EreTransition& t) {
-  Frame* inner = context.current;
-  Frame* outer = inner->parent;
-  context.current = outer;
-  if (outer->count < ere_max_captures) {
-    EreCapture& c = outer->pairs[outer->count];
-    c.length = static_cast<int>(position - context.text) - c.start;
+// The pairs of a frame, given a block on first use; null when memory ran out.
+EreCapture* pairs_of(int frame) {
+  Frame& f = context.frames.items[frame];
+  if (f.block < 0) {
+    if (context.free_blocks.size > 0) {
+      f.block = context.free_blocks.pop();
+    } else {
+      if (!context.blocks.push(PairBlock{})) {
+        give_up();
+        return nullptr;
+      }
+      f.block = context.blocks.size - 1;
+    }
   }
-  ++outer->count;
-  ere_follow_guarded(position, position, t);
-  --outer->count;
-  context.current = inner;
+  return context.blocks.items[f.block].pairs;
+}
+
+void pop_frame() {
+  Frame f = context.frames.pop();
+  // A block the free list has no room for lies unused until the run ends.
+  if (f.block >= 0) (void)context.free_blocks.push(f.block);
+  context.current = f.parent;
+}
+
+// A long comparison counts as steps, so the step budget and the polls for a
+// break follow the work done and not only the states reached.
+void charge_comparison(int characters) {
+  long long steps = characters / compared_characters_per_step;
+  context.steps_to_poll -= steps;
+  if (context.steps_left > 0) context.steps_left = context.steps_left > steps ? context.steps_left - steps : 0;
 }
 
 // Length of the text of capture i when it occurs at position, else -1.
 int backref_length(const char* position, int i) {
-  const Frame* f = context.current;
-  if (i >= f->count) return -1;
-  const char* captured = context.text + f->pairs[i].start;
-  int length = f->pairs[i].length;
+  if (i >= context.frames.items[context.current].count) return -1;
+  const EreCapture* pairs = pairs_of(context.current);
+  if (!pairs) return -1;
+  const char* captured = context.text + pairs[i].start;
+  int length = pairs[i].length;
   for (int k = 0; k < length; ++k) {
-    if (position[k] != captured[k]) return -1;  // stops at the text's NUL too
+    if (position[k] != captured[k]) {  // stops at the text's NUL too
+      charge_comparison(k);
+      return -1;
+    }
   }
+  charge_comparison(length);
   return length;
 }
 
@@ -152,96 +233,235 @@ void record_best(const char* position) {
   if (!better) return;
   context.best = position;
   if (context.captures) {
-    int n = context.top->count < ere_max_captures ? context.top->count : ere_max_captures;
+    const Frame& top = context.frames.items[0];
+    int n = top.count < ere_max_captures ? top.count : ere_max_captures;
     context.captures->count = n;
-    std::memcpy(context.captures->pairs, context.top->pairs, sizeof context.captures->pairs);
+    std::memcpy(context.captures->pairs, context.blocks.items[top.block].pairs, sizeof context.captures->pairs);
   }
 }
 
-void ere_match_from(const char* position, int state) {
+bool arrive(const char* position, int state) {
+  if (!context.visits.push(Visit{static_cast<int>(position - context.text), static_cast<std::int16_t>(state),
+                                 arrived})) {
+    give_up();
+    return false;
+  }
+  return true;
+}
+
+// Walks on from position through transition t of the top visit; false when
+// the zero-width step is already being followed at this position further up
+// the path (so a loop of such steps ends here) or memory ran out.
+bool follow_guarded(const char* position, const char* next_position, EreTransition& t, int frame) {
+  if (t.guard == position) return false;
+  if (!context.undos.push(Undo{t.guard, frame})) {
+    give_up();
+    return false;
+  }
+  t.guard = position;
+  if (arrive(next_position, t.target)) return true;
+  t.guard = context.undos.pop().guard;
+  return false;
+}
+
+bool enter_group(const char* position, EreTransition& t) {
+  int outer = context.current;
+  Frame& f = context.frames.items[outer];
+  if (f.count < ere_max_captures) {
+    EreCapture* pairs = pairs_of(outer);
+    if (!pairs) return false;
+    pairs[context.frames.items[outer].count].start = static_cast<int>(position - context.text);
+  }
+  if (t.guard == position) return false;
+  if (!context.frames.push(Frame{0, outer, -1})) {
+    give_up();
+    return false;
+  }
+  context.current = context.frames.size - 1;
+  if (follow_guarded(position, position, t, -1)) return true;
+  pop_frame();
+  return false;
+}
+
+bool leave_group(const char* position, EreTransition& t) {
+  int inner = context.current;
+  int outer = context.frames.items[inner].parent;
+  if (context.frames.items[outer].count < ere_max_captures) {
+    EreCapture* pairs = pairs_of(outer);
+    if (!pairs) return false;
+    EreCapture& c = pairs[context.frames.items[outer].count];
+    c.length = static_cast<int>(position - context.text) - c.start;
+  }
+  if (t.guard == position) return false;
+  context.current = outer;
+  ++context.frames.items[outer].count;
+  if (follow_guarded(position, position, t, inner)) return true;
+  --context.frames.items[outer].count;
+  context.current = inner;
+  return false;
+}
+
+// Tries transition t from position; true when the walk went on into its
+// target (a new visit is on top).
+bool try_transition(const char* position, EreTransition& t) {
+  unsigned char c = static_cast<unsigned char>(*position);
+  switch (t.kind) {
+    case ere_tr_char:
+      return c == t.payload.character && c != 0 && arrive(position + 1, t.target);
+    case ere_tr_not_char:
+      return c != 0 && c != t.payload.character && arrive(position + 1, t.target);
+    case ere_tr_string: {
+      int n = t.payload.string[0];
+      return std::strncmp(position, reinterpret_cast<const char*>(t.payload.string + 1), static_cast<size_t>(n)) == 0 &&
+             arrive(position + n, t.target);
+    }
+    case ere_tr_any:
+      return c != 0 && arrive(position + 1, t.target);
+    case ere_tr_set:
+      return c != 0 && ere_set_has(t.payload.set, c) && arrive(position + 1, t.target);
+    case ere_tr_word:
+      return ere_is_word_char(c) && arrive(position + 1, t.target);
+    case ere_tr_nonword:
+      return c != 0 && !ere_is_word_char(c) && arrive(position + 1, t.target);
+    case ere_tr_start_of_text:
+      return position == context.text && follow_guarded(position, position, t, -1);
+    case ere_tr_end_of_text:
+      return c == 0 && follow_guarded(position, position, t, -1);
+    case ere_tr_start_of_word:
+      return !word_before(position) && ere_is_word_char(c) && follow_guarded(position, position, t, -1);
+    case ere_tr_end_of_word:
+      return word_before(position) && !ere_is_word_char(c) && follow_guarded(position, position, t, -1);
+    case ere_tr_inside_word:
+      return word_before(position) && ere_is_word_char(c) && follow_guarded(position, position, t, -1);
+    case ere_tr_word_boundary:
+      return word_before(position) != ere_is_word_char(c) && follow_guarded(position, position, t, -1);
+    case ere_tr_group_open: return enter_group(position, t);
+    case ere_tr_group_close: return leave_group(position, t);
+    case ere_tr_backref: {
+      int n = backref_length(position, t.payload.group_index);
+      return n >= 0 && follow_guarded(position, position + n, t, -1);
+    }
+    default: return false;
+  }
+}
+
+// The walk has come back to the top visit through its transition t: what
+// following t changed is put back.
+void come_back(EreTransition& t) {
+  switch (t.kind) {
+    case ere_tr_char:
+    case ere_tr_not_char:
+    case ere_tr_string:
+    case ere_tr_any:
+    case ere_tr_set:
+    case ere_tr_word:
+    case ere_tr_nonword: return;
+    case ere_tr_group_open:
+      t.guard = context.undos.pop().guard;
+      pop_frame();
+      return;
+    case ere_tr_group_close: {
+      Undo u = context.undos.pop();
+      t.guard = u.guard;
+      --context.frames.items[context.current].count;
+      context.current = u.frame;
+      return;
+    }
+    default: t.guard = context.undos.pop().guard; return;
+  }
+}
+
+// The top visit is done: it is removed and its parent's step undone.
+void leave_visit() {
+  context.visits.pop();
+  if (context.visits.size > 0) come_back(context.automaton->transitions[context.visits.top().transition]);
+}
+
+// The state's own work on arrival: counting the step, polling, accepting.
+// False when the visit ends here.
+bool arrival_goes_on(const char* position, int state) {
   if (context.steps_left == 0) {
-    ere_walk_exhausted = true;
-    return;
+    give_up();
+    return false;
   }
   if (context.steps_left > 0) --context.steps_left;
-  EreAutomaton* a = context.automaton;
-  if (a->flags[state] & ere_state_accepting) {
-    record_best(position);
-    if (stops_at_accept(context.flags)) return;
-  }
-  unsigned char c = static_cast<unsigned char>(*position);
-  for (int i = a->heads[state]; i >= 0; i = a->transitions[i].next) {
-    EreTransition& t = a->transitions[i];
-    switch (t.kind) {
-      case ere_tr_char:
-        if (c == t.payload.character && c != 0) ere_match_from(position + 1, t.target);
-        break;
-      case ere_tr_not_char:
-        if (c != 0 && c != t.payload.character) ere_match_from(position + 1, t.target);
-        break;
-      case ere_tr_string: {
-        int n = t.payload.string[0];
-        if (std::strncmp(position, reinterpret_cast<const char*>(t.payload.string + 1), static_cast<size_t>(n)) == 0)
-          ere_match_from(position + n, t.target);
-        break;
-      }
-      case ere_tr_any:
-        if (c != 0) ere_match_from(position + 1, t.target);
-        break;
-      case ere_tr_set:
-        if (c != 0 && ere_set_has(t.payload.set, c)) ere_match_from(position + 1, t.target);
-        break;
-      case ere_tr_word:
-        if (ere_is_word_char(c)) ere_match_from(position + 1, t.target);
-        break;
-      case ere_tr_nonword:
-        if (c != 0 && !ere_is_word_char(c)) ere_match_from(position + 1, t.target);
-        break;
-      case ere_tr_start_of_text:
-        if (position == context.text) ere_follow_guarded(position, position, t);
-        break;
-      case ere_tr_end_of_text:
-        if (c == 0) ere_follow_guarded(position, position, t);
-        break;
-      case ere_tr_start_of_word:
-        if (!word_before(position) && ere_is_word_char(c)) ere_follow_guarded(position, position, t);
-        break;
-      case ere_tr_end_of_word:
-        if (word_before(position) && !ere_is_word_char(c)) ere_follow_guarded(position, position, t);
-        break;
-      case ere_tr_inside_word:
-        if (word_before(position) && ere_is_word_char(c)) ere_follow_guarded(position, position, t);
-        break;
-      case ere_tr_word_boundary:
-        if (word_before(position) != ere_is_word_char(c)) ere_follow_guarded(position, position, t);
-        break;
-      case ere_tr_group_open: ere_enter_group(position, t); break;
-      case ere_tr_group_close: ere_leave_group(position, t); break;
-      case ere_tr_backref: {
-        int n = backref_length(position, t.payload.group_index);
-        if (n >= 0) ere_follow_guarded(position, position + n, t);
-        break;
-      }
-      default: break;
+  if (--context.steps_to_poll <= 0) {
+    context.steps_to_poll = ere_poll_steps;
+    if (poll_hook && poll_hook()) {
+      context.interrupted = true;
+      give_up();
+      return false;
     }
+  }
+  if (context.automaton->flags[state] & ere_state_accepting) {
+    record_best(position);
+    if (stops_at_accept(context.flags)) return false;
+  }
+  return true;
+}
+
+void walk(const char* position, int state) {
+  if (!arrive(position, state)) return;
+  EreAutomaton* a = context.automaton;
+  while (context.visits.size > 0) {
+    if (context.stopped) {
+      leave_visit();
+      continue;
+    }
+    Visit& v = context.visits.top();
+    const char* at = context.text + v.offset;
+    int i;
+    if (v.transition == arrived) {
+      if (!arrival_goes_on(at, v.state)) {
+        leave_visit();
+        continue;
+      }
+      i = a->heads[v.state];
+    } else {
+      i = a->transitions[v.transition].next;
+    }
+    // The visit is named by its index from here on: a new one may move the
+    // array.
+    int top = context.visits.size - 1;
+    for (; i >= 0; i = a->transitions[i].next) {
+      context.visits.items[top].transition = static_cast<std::int16_t>(i);
+      if (try_transition(at, a->transitions[i])) break;
+      if (context.stopped) break;
+    }
+    if (i < 0 || context.stopped) leave_visit();
   }
 }
 
 }  // namespace
 
+namespace {
+void end_search() {
+  context.visits.trim();
+  context.undos.trim();
+  context.frames.trim();
+  context.blocks.trim();
+  context.free_blocks.trim();
+}
+}  // namespace
+
 int ere_run_match(EreProgram* program, int match_flags, const char* text, int start_offset, int limit_offset,
                  EreCaptures* captures) {
-  Frame top{};
-  top.parent = nullptr;
   context.automaton = program->automaton;
   context.flags = match_flags;
   context.text = text;
   context.limit = text + limit_offset;
   context.best = nullptr;
-  context.current = &top;
-  context.top = &top;
   context.captures = captures;
-  ere_match_from(text + start_offset, program->start);
+  context.stopped = false;
+  context.visits.size = 0;
+  context.undos.size = 0;
+  context.frames.size = 0;
+  context.blocks.size = 0;
+  context.free_blocks.size = 0;
+  if (context.frames.push(Frame{0, -1, 0}) && context.blocks.push(PairBlock{}))
+    walk(text + start_offset, program->start);
+  else
+    give_up();
   return context.best ? static_cast<int>(context.best - text) : -1;
 }
 
@@ -249,6 +469,7 @@ namespace {
 // A step budget covers one whole public call, not each start position.
 void start_budget() {
   ere_walk_exhausted = false;
+  context.interrupted = false;
   context.steps_left = ere_walk_step_limit;
 }
 
@@ -257,27 +478,36 @@ bool use_linear(const EreProgram* program, const EreCaptures* captures) {
 }
 }  // namespace
 
+void ere_set_poll(int (*poll)()) { poll_hook = poll; }
+
+int ere_interrupted() { return context.interrupted ? 1 : 0; }
+
 int ere_walk_search(EreProgram* program, int match_flags, const char* text, int start_offset, int* match_start,
                     int* match_length, EreCaptures* captures) {
   start_budget();
   int n = start_offset + static_cast<int>(std::strlen(text + start_offset));
+  int found = 0;
   for (int i = start_offset; i <= n - program->min_length; ++i) {
     int end = ere_run_match(program, match_flags, text, i, n, captures);
-    if (ere_walk_exhausted) return 0;
+    if (ere_walk_exhausted) break;
     if (end >= 0) {
       *match_start = i;
       *match_length = end - i;
-      return 1;
+      found = 1;
+      break;
     }
   }
-  return 0;
+  end_search();
+  return found;
 }
 
 int ere_search(EreProgram* program, int match_flags, const char* text, int start_offset, int* match_start,
                int* match_length, EreCaptures* captures) {
   if (start_offset < 0) return 0;
-  if (use_linear(program, captures))
+  if (use_linear(program, captures)) {
+    context.interrupted = false;
     return ere_linear_search(program, match_flags, text, start_offset, match_start, match_length);
+  }
   return ere_walk_search(program, match_flags, text, start_offset, match_start, match_length, captures);
 }
 
@@ -286,10 +516,13 @@ int ere_match_at(EreProgram* program, int match_flags, const char* text, int off
   int n = offset + static_cast<int>(std::strlen(text + offset));
   int end;
   if (use_linear(program, captures)) {
+    context.interrupted = false;
     end = ere_linear_run(program, match_flags, text, offset, n);
   } else {
     start_budget();
     end = ere_run_match(program, match_flags, text, offset, n, captures);
+    if (ere_walk_exhausted) end = -1;
+    end_search();
   }
   return end >= 0 ? end - offset : -1;
 }
@@ -301,19 +534,26 @@ int ere_search_last(EreProgram* program, int match_flags, const char* text, int 
   if (end_offset > n) end_offset = n;
   if (end_offset < 0) return 0;
   bool linear = use_linear(program, captures);
-  if (!linear) start_budget();
+  if (linear)
+    context.interrupted = false;
+  else
+    start_budget();
   int kept_start = -1, kept_end = -1;
   EreCaptures own{}, kept_captures{};
   for (int i = 0; i <= end_offset - program->min_length; ++i) {
     int end = linear ? ere_linear_run(program, match_flags, text, i, end_offset)
                      : ere_run_match(program, match_flags, text, i, end_offset, captures ? &own : nullptr);
-    if (!linear && ere_walk_exhausted) return 0;
+    if (!linear && ere_walk_exhausted) break;
     if (end < 0) continue;
     if (kept_start < 0 || (prefers_shortest(match_flags) ? end >= kept_end : end > kept_end)) {
       kept_start = i;
       kept_end = end;
       if (captures) kept_captures = own;
     }
+  }
+  if (!linear) {
+    end_search();
+    if (ere_walk_exhausted) return 0;
   }
   if (kept_start < 0) return 0;
   *match_start = kept_start;

@@ -26,7 +26,8 @@ int ere_walk_search(EreProgram* program, int match_flags, const char* text, int 
                     int* match_length, EreCaptures* captures);
 
 // For tests and fuzzing: a walk that takes more steps than this many gives
-// up (ere_walk_exhausted is then set). Negative: no limit, the default.
+// up (ere_walk_exhausted is then set, as it is when the walk's memory runs
+// out or it is interrupted). Negative: no limit, the default.
 extern long long ere_walk_step_limit;
 extern bool ere_walk_exhausted;
 

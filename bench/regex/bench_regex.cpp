@@ -35,3 +35,30 @@ static void nested_star_match_at(benchmark::State& state) {
   ere_free(p);
 }
 BENCHMARK(nested_star_match_at)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The backtracking walk that captures and back-references need, with a path
+// as deep as the text is long: range(0) characters, pattern range(1).
+static void walk_deep_path(benchmark::State& state) {
+  struct Case {
+    const char* pattern;
+    char fill, last;
+  };
+  static const Case cases[] = {{"(a|b)*c", 'a', 'c'}, {"(.)*\\1x", 'a', 'x'}, {".*z|(x)\\1", 'x', 'x'}};
+  const Case& c = cases[state.range(1)];
+  int error;
+  EreProgram* p = ere_compile(c.pattern, 0, &error);
+  std::string text(static_cast<size_t>(state.range(0)), c.fill);
+  text += c.last;
+  for (auto _ : state) {
+    int s, l;
+    EreCaptures caps;
+    benchmark::DoNotOptimize(ere_search(p, 0, text.c_str(), 0, &s, &l, &caps));
+  }
+  state.SetBytesProcessed(static_cast<long long>(state.iterations()) * state.range(0));
+  ere_free(p);
+}
+BENCHMARK(walk_deep_path)
+    ->Args({20000, 0})
+    ->Args({20000, 1})
+    ->Args({20000, 2})
+    ->Unit(benchmark::kMillisecond);

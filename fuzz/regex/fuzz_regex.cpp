@@ -1,16 +1,32 @@
 // Input: a flags byte, then the pattern, a NUL, then the text. Compiles the
-// pattern (ignore case from the flags byte) and searches the text with every
-// match flag through both matchers, which must agree.
+// pattern (ignore case from bit 0 of the flags byte) and searches the text
+// with every match flag through both matchers, which must agree. Bits 1-4
+// choose how often the text repeats (up to long_text_limit characters), so
+// captures and back-references also meet paths deeper than the machine
+// stack would hold. Short
+// texts are also walked by the plain recursion, which must answer the same
+// with the same captures, and each search is broken off by the poll once to
+// show that a broken walk leaves the program as it found it.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "regex/ere.h"
 #include "regex/program.h"
+#include "tests/regex/recursive_walk.h"
 
 namespace {
+
+constexpr std::size_t long_text_limit = 50000;
+// Half the inputs keep their text as it is.
+constexpr std::size_t repeats[16] = {1, 1, 1, 1, 1, 1, 1, 1, 2, 3, 5, 16, 100, 1000, 10000, 50000};
+// The plain recursion takes a frame of the machine stack per character.
+constexpr std::size_t recursion_text_limit = 400;
+constexpr long long short_step_limit = 100000;
+constexpr long long long_step_limit = 120000;
 
 void check(bool ok, const char* what) {
   if (!ok) {
@@ -18,6 +34,21 @@ void check(bool ok, const char* what) {
     std::abort();
   }
 }
+
+bool same_captures(const EreCaptures& a, const EreCaptures& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Every recorded group lies inside the match.
+void check_captures(const EreCaptures& caps, int start, int length) {
+  check(caps.count >= 0 && caps.count <= ere_max_captures, "capture count");
+  for (int i = 0; i < caps.count; ++i) {
+    const EreCapture& c = caps.pairs[i];
+    check(c.length >= 0 && c.start >= start && c.start + c.length <= start + length, "capture outside the match");
+  }
+}
+
+int break_at_once() { return 1; }
 
 }  // namespace
 
@@ -32,6 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (nul) text.assign(static_cast<const char*>(nul) + 1, rest + rest_size);
   text = text.c_str();  // the text ends at its first NUL
   if (pattern.size() > 300 || text.size() > 400) return 0;
+  std::size_t repeat = repeats[(data[0] >> 1) & 15];
+  if (!text.empty() && repeat > 1) {
+    std::string piece = text;
+    while (--repeat > 0 && text.size() + piece.size() <= long_text_limit) text += piece;
+  }
+  const bool long_text = text.size() > recursion_text_limit;
+  const char* x = text.c_str();
 
   int error = -1;
   EreProgram* p = ere_compile(pattern.c_str(), compile_flags, &error);
@@ -40,34 +78,58 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   check(error == 0, "error after success");
-  ere_walk_step_limit = 100000;
+  ere_walk_step_limit = long_text ? long_step_limit : short_step_limit;
   int offset = text.empty() ? 0 : data[0] % (text.size() + 1);
-  for (int flags = 0; flags < 4; ++flags) {
-    EreCaptures caps;
+  // Long texts take the two match flags the browser's searches use.
+  for (int flags = 0; flags < 4; flags += long_text ? 2 : 1) {
+    EreCaptures caps{}, plain_caps{};
     int s1 = -1, l1 = -1, s2 = -1, l2 = -1;
-    int found = ere_search(p, flags, text.c_str(), offset, &s1, &l1, nullptr);
-    int walked = ere_walk_search(p, flags, text.c_str(), offset, &s2, &l2, nullptr);
+    int found = ere_search(p, flags, x, offset, &s1, &l1, nullptr);
+    int walked = ere_walk_search(p, flags, x, offset, &s2, &l2, nullptr);
     if (!ere_walk_exhausted && !p->has_backref) {
       check(found == walked && (!found || (s1 == s2 && l1 == l2)), "search");
     }
-    int with_caps = ere_search(p, flags, text.c_str(), offset, &s2, &l2, &caps);
+    int with_caps = ere_search(p, flags, x, offset, &s2, &l2, &caps);
+    bool caps_exhausted = ere_walk_exhausted;
     if (with_caps) {
-      check(caps.count >= 0 && caps.count <= ere_max_captures, "capture count");
+      check_captures(caps, s2, l2);
       char out[64];
       int sub_error;
-      ere_substitute(text.c_str(), s2, l2, &caps, "<\\1\\2>", out, sizeof out - 1, &sub_error);
+      ere_substitute(x, s2, l2, &caps, "<\\1\\2>", out, sizeof out - 1, &sub_error);
+    }
+    if (!caps_exhausted && !long_text) {
+      int ps = -1, pl = -1;
+      int plain = recursive_walk_search(p, flags, x, offset, &ps, &pl, &plain_caps);
+      check(plain == with_caps && (!plain || (ps == s2 && pl == l2 && same_captures(caps, plain_caps))),
+            "walk and recursion");
+    }
+    if (!caps_exhausted) {
+      // Broken off at its first poll, the search answers none or what it
+      // answered before; then, left alone, it answers the same again.
+      ere_set_poll(break_at_once);
+      int s3 = -1, l3 = -1;
+      EreCaptures again{};
+      int broken = ere_search(p, flags, x, offset, &s3, &l3, &again);
+      check(ere_interrupted() ? broken == 0 : broken == with_caps, "broken search");
+      ere_set_poll(nullptr);
+      broken = ere_search(p, flags, x, offset, &s3, &l3, &again);
+      check(broken == with_caps && (!broken || (s3 == s2 && l3 == l2 && same_captures(again, caps))),
+            "search after a break");
     }
     if (!p->has_backref) {
-      int at = ere_match_at(p, flags, text.c_str(), offset, nullptr);
-      int at_walk = ere_match_at(p, flags, text.c_str(), offset, &caps);
+      int at = ere_match_at(p, flags, x, offset, nullptr);
+      int at_walk = ere_match_at(p, flags, x, offset, &caps);
       if (!ere_walk_exhausted) check(at == at_walk, "match at");
+      // The search for the last match runs from every start: quadratic.
+      if (long_text) continue;
       int end = static_cast<int>(text.size()) - offset / 2;
       int ls1 = -1, ll1 = -1, ls2 = -1, ll2 = -1;
-      int last = ere_search_last(p, flags, text.c_str(), end, &ls1, &ll1, nullptr);
-      int last_walk = ere_search_last(p, flags, text.c_str(), end, &ls2, &ll2, &caps);
+      int last = ere_search_last(p, flags, x, end, &ls1, &ll1, nullptr);
+      int last_walk = ere_search_last(p, flags, x, end, &ls2, &ll2, &caps);
       if (!ere_walk_exhausted) check(last == last_walk && (!last || (ls1 == ls2 && ll1 == ll2)), "search last");
     } else {
-      ere_match_at(p, flags, text.c_str(), offset, &caps);
+      int at = ere_match_at(p, flags, x, offset, &caps);
+      if (at >= 0) check_captures(caps, offset, at);
     }
   }
   ere_walk_step_limit = -1;

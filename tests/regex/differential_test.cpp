@@ -4,9 +4,6 @@
 #include <gtest/gtest.h>
 #include <regex.h>
 
-#include <pthread.h>
-
-#include <functional>
 #include <random>
 #include <string>
 
@@ -88,21 +85,6 @@ class PatternMaker {
   std::mt19937 rng_;
 };
 
-// The walk recurses once per character; long texts need a deep stack.
-void with_deep_stack(const std::function<void()>& body) {
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, size_t{512} << 20);
-  pthread_t thread;
-  auto run = [](void* arg) -> void* {
-    (*static_cast<const std::function<void()>*>(arg))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&body)), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
-}
-
 struct Result {
   int found = 0, start = -1, length = -1;
   bool operator==(const Result& o) const {
@@ -170,8 +152,8 @@ TEST(RegexDifferential, LongTextsAgreeWithWalk) {
       for (int i = 0; i < 20000; ++i) text += "abababxyzq  "[maker.pick(t == 0 ? 2 : 12)];
       for (int flags = 0; flags < 4; ++flags) {
         Result walk, linear;
-        with_deep_stack(
-            [&] { walk.found = ere_walk_search(p, flags, text.c_str(), 0, &walk.start, &walk.length, nullptr); });
+        // On the thread's own stack: the walk's depth lies on the heap.
+        walk.found = ere_walk_search(p, flags, text.c_str(), 0, &walk.start, &walk.length, nullptr);
         linear.found = ere_search(p, flags, text.c_str(), 0, &linear.start, &linear.length, nullptr);
         ASSERT_EQ(walk, linear) << pattern << " text " << t << " flags " << flags << ": walk " << walk.start << "+"
                                 << walk.length << ", linear " << linear.start << "+" << linear.length;

@@ -1,0 +1,134 @@
+// A break stops a search that is slow inside one line: find, tagging, the
+// filters and the sort all end with "interrupted" and change nothing.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "browser/browser_settings.h"
+#include "browser/line.h"
+#include "browser/panel.h"
+#include "browser/panel_find.h"
+#include "browser/searcher.h"
+#include "foundation/console.h"
+#include "foundation/polling.h"
+#include "tests/support/memory_console.h"
+
+namespace {
+
+std::vector<std::unique_ptr<Panel>> pushed;
+void keep_pushed(Panel* panel) { pushed.emplace_back(panel); }
+
+// A line that presses Ctrl-Break as it is rendered for the search.
+class BreakingLine : public LineText {
+public:
+    explicit BreakingLine(const char* text_) : LineText(text_) {}
+    BreakingLine* clone() const override { return new BreakingLine(*this); }
+    String text() const override
+    {
+        memory_console::press_break();
+        return fixed_text;
+    }
+
+protected:
+    BreakingLine(const BreakingLine&) = default;
+};
+
+// The walk for this pattern on a line of x's doubles with every x: on 34 it
+// would run for most of an hour.
+const char* const hopeless_pattern = "(x*)*\\1y";
+const std::string hopeless_line(34, 'x');
+
+class SearchBreak : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        memory_console::reset(80, 25);
+        console_columns = 80;
+        console_rows = 25;
+        ere_searching = 1;
+        case_sensitive_searching = 1;
+        find_forwards = 0;
+        pushed.clear();
+        saved_push = push_built_panel;
+        push_built_panel = keep_pushed;
+    }
+    void TearDown() override
+    {
+        find_searcher.clear();
+        filter_searcher.clear();
+        sort_searcher.clear();
+        push_built_panel = saved_push;
+        pushed.clear();
+        ere_searching = 0;
+        case_sensitive_searching = 1;
+    }
+    int press(Panel& panel, std::int32_t k, const std::string& typed)
+    {
+        memory_console::push_text(typed.c_str());
+        return panel.handle_key(k);
+    }
+    std::string message() { return memory_console::row_trimmed(2); }
+    std::vector<int> tags(const Panel& panel)
+    {
+        std::vector<int> out;
+        for (Line* l = panel.lines.first(); l; l = static_cast<Line*>(l->next))
+            out.push_back(l->tag);
+        return out;
+    }
+    void (*saved_push)(Panel*) = nullptr;
+};
+
+struct Command {
+    std::int32_t key;
+    const char* answers_after_pattern;  // the prompts that follow the pattern's
+};
+// Find (forwards), tag, untag, include, exclude, sort (ascending, textual).
+const Command commands[] = {
+    {'/', "\r"}, {'T', ""}, {'U', ""}, {'i', ""}, {'x', ""}, {'S', "\r\r"},
+};
+
+TEST_F(SearchBreak, BreakInsideOneLineStopsEveryLineSearch)
+{
+    for (const Command& c : commands) {
+        SCOPED_TRACE(std::string(1, static_cast<char>(c.key)));
+        Panel p;
+        // The first line matches, so a tag run has work to lose.
+        p.append_line(new LineText("xxxy"));
+        p.append_line(new BreakingLine(hopeless_line.c_str()));
+        p.append_line(new LineText("xxy"));
+        p.lines.nth(0)->tag = c.key == 'U' ? 1 : 0;
+        const std::vector<int> tags_before = tags(p);
+        memory_console::press_break();  // pressed before the search: dropped
+        EXPECT_EQ(press(p, c.key, std::string(hopeless_pattern) + "\r" + c.answers_after_pattern), 1);
+        EXPECT_EQ(message(), "interrupted");
+        EXPECT_EQ(p.current, 0);
+        EXPECT_EQ(tags(p), tags_before);
+        EXPECT_TRUE(pushed.empty());
+        // The break was spent on this search; none is left for the next.
+        EXPECT_EQ(break_requested(), 0);
+    }
+}
+
+TEST_F(SearchBreak, SlowLinesWithoutABreakAreSearchedToTheEnd)
+{
+    // Tens of thousands of steps on each line: the walk polls for a break
+    // many times over and goes on.
+    const std::string slow(16, 'x');
+    Panel p;
+    p.append_line(new LineText("start"));
+    p.append_line(new LineText(slow.c_str()));
+    p.append_line(new LineText((slow + "y").c_str()));
+    EXPECT_EQ(press(p, '/', std::string(hopeless_pattern) + "\r\r"), 1);
+    EXPECT_EQ(message(), "found pattern ok");
+    EXPECT_EQ(p.current, 2);
+    EXPECT_EQ(press(p, 'T', std::string(hopeless_pattern) + "\r"), 1);
+    EXPECT_EQ(message(), "1 matches");
+    EXPECT_EQ(tags(p), (std::vector<int>{0, 0, 1}));
+    EXPECT_EQ(press(p, 'x', std::string(hopeless_pattern) + "\r"), 1);
+    ASSERT_EQ(pushed.size(), 1u);
+    EXPECT_EQ(pushed[0]->line_count(), 2);
+}
+
+}  // namespace

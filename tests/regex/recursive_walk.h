@@ -1,0 +1,14 @@
+// The walk as a plain recursion over the machine stack: slow on deep texts
+// but short enough to check by eye, so the tests hold the engine's own walk
+// to it.
+#pragma once
+
+#include "regex/program.h"
+
+// As ere_run_match, and ere_walk_search and ere_search_last built on it.
+int recursive_run_match(EreProgram* program, int match_flags, const char* text, int start_offset, int limit_offset,
+                        EreCaptures* captures);
+int recursive_walk_search(EreProgram* program, int match_flags, const char* text, int start_offset,
+                          int* match_start, int* match_length, EreCaptures* captures);
+int recursive_search_last(EreProgram* program, int match_flags, const char* text, int end_offset, int* match_start,
+                          int* match_length, EreCaptures* captures);

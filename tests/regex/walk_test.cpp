@@ -1,0 +1,227 @@
+// The walk that handles captures and back-references: the same answers as
+// the plain recursion on random patterns, no limit from the machine stack on
+// long texts, and a poll that breaks a hopeless walk off.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "regex/ere.h"
+#include "regex/program.h"
+#include "tests/regex/recursive_walk.h"
+
+namespace {
+
+// Patterns rich in groups, back-references and zero-width steps, so the
+// capture frames and the guards of every kind are exercised.
+class CaptureMaker {
+ public:
+  explicit CaptureMaker(unsigned seed) : rng_(seed) {}
+  int pick(int n) { return static_cast<int>(rng_() % static_cast<unsigned>(n)); }
+
+  std::string pattern(int depth) {
+    std::string out;
+    int branches = pick(4) == 0 ? 2 : 1;
+    for (int b = 0; b < branches; ++b) {
+      if (b) out += '|';
+      int pieces = pick(4);
+      for (int i = 0; i < pieces; ++i) out += piece(depth);
+    }
+    return out;
+  }
+
+  std::string text(int max_length) {
+    std::string t;
+    int n = pick(max_length + 1);
+    for (int i = 0; i < n; ++i) t += "ab a"[pick(4)];
+    return t;
+  }
+
+ private:
+  std::string piece(int depth) {
+    static const char* const atoms[] = {"a",   "b",   ".",   "[ab]", "\\1", "\\2", "\\3", "()", "(a|)", "^",
+                                        "$",   "\\<", "\\>", "\\B",  "\\y", "ab",  " ",   "\\w"};
+    std::string atom;
+    if (depth > 0 && pick(3) == 0) {
+      atom = "(" + pattern(depth - 1) + ")";
+    } else {
+      atom = atoms[pick(sizeof atoms / sizeof atoms[0])];
+    }
+    static const char* const postfix[] = {"", "", "", "*", "+", "?", "{0,2}", "{2}", "*?", "+*"};
+    return atom + postfix[pick(sizeof postfix / sizeof postfix[0])];
+  }
+
+  std::mt19937 rng_;
+};
+
+struct Answer {
+  int end;
+  EreCaptures captures;
+};
+
+bool same(const Answer& a, const Answer& b) {
+  return a.end == b.end && (a.end < 0 || std::memcmp(&a.captures, &b.captures, sizeof a.captures) == 0);
+}
+
+std::string show(const Answer& a) {
+  std::string out = "end " + std::to_string(a.end) + " captures";
+  for (int i = 0; i < a.captures.count; ++i)
+    out += " " + std::to_string(a.captures.pairs[i].start) + "+" + std::to_string(a.captures.pairs[i].length);
+  return out;
+}
+
+TEST(RegexWalk, AgreesWithPlainRecursion) {
+  CaptureMaker maker(2024);
+  ere_walk_step_limit = 100000;
+  for (int round = 0; round < 1000; ++round) {
+    std::string pattern = maker.pattern(3);
+    int error;
+    EreProgram* p = ere_compile(pattern.c_str(), 0, &error);
+    if (!p) continue;
+    for (int t = 0; t < 8; ++t) {
+      std::string text = maker.text(12);
+      const char* x = text.c_str();
+      int n = static_cast<int>(text.size());
+      int start = maker.pick(n + 1), end = start + maker.pick(n - start + 1);
+      for (int flags = 0; flags < 4; ++flags) {
+        std::string what = "pattern '" + pattern + "' text '" + text + "' flags " + std::to_string(flags);
+        // Whole records are compared, pairs beyond the count included, so
+        // both walks must leave the same traces in the top frame.
+        Answer ours{}, plain{};
+        std::memset(&ours.captures, 0x5a, sizeof ours.captures);
+        std::memset(&plain.captures, 0x5a, sizeof plain.captures);
+        int length = ere_match_at(p, flags, x, start, &ours.captures);
+        if (ere_walk_exhausted) continue;
+        ours.end = length < 0 ? -1 : start + length;
+        plain.end = recursive_run_match(p, flags, x, start, n, &plain.captures);
+        ASSERT_TRUE(same(ours, plain)) << what << " at " << start << ": ours " << show(ours) << ", plain "
+                                       << show(plain);
+
+        int s1 = -1, l1 = -1, s2 = -1, l2 = -1;
+        int found = ere_search(p, flags, x, start, &s1, &l1, &ours.captures);
+        if (ere_walk_exhausted) continue;
+        ASSERT_EQ(found, recursive_walk_search(p, flags, x, start, &s2, &l2, &plain.captures)) << what;
+        if (found) {
+          ours.end = s1 + l1;
+          plain.end = s2 + l2;
+          ASSERT_EQ(s1, s2) << what << " from " << start;
+          ASSERT_TRUE(same(ours, plain)) << what << " from " << start << ": ours " << show(ours) << ", plain "
+                                         << show(plain);
+        }
+
+        found = ere_search_last(p, flags, x, end, &s1, &l1, &ours.captures);
+        if (ere_walk_exhausted) continue;
+        ASSERT_EQ(found, recursive_search_last(p, flags, x, end, &s2, &l2, &plain.captures)) << what;
+        if (found) {
+          ours.end = s1 + l1;
+          plain.end = s2 + l2;
+          ASSERT_EQ(s1, s2) << what << " to " << end;
+          ASSERT_TRUE(same(ours, plain)) << what << " to " << end << ": ours " << show(ours) << ", plain "
+                                         << show(plain);
+        }
+      }
+    }
+    ere_free(p);
+  }
+  ere_walk_step_limit = -1;
+}
+
+// Each walks the whole line before it answers: a path one character deep
+// per character of the text.
+TEST(RegexWalk, MillionCharacterLinesAnswer) {
+  const int n = 1000000;
+  struct Case {
+    const char* pattern;
+    std::string text;
+    int start, length;
+    int captures;
+  } cases[] = {
+      {"(.)*\\1x", std::string(n, 'a') + "x", 0, n + 1, 9},
+      {".*z|(x)\\1", std::string(n, 'x'), 0, 2, 1},
+      {".*z|(x)\\1", "y" + std::string(n, 'w'), -1, 0, 0},
+      {"(a|b)*c", std::string(n, 'a') + "c", 0, n + 1, 9},
+  };
+  for (const Case& c : cases) {
+    int error;
+    EreProgram* p = ere_compile(c.pattern, 0, &error);
+    ASSERT_NE(p, nullptr) << c.pattern;
+    int s = -1, l = -1;
+    EreCaptures caps{};
+    int found = ere_match_at(p, 0, c.text.c_str(), 0, &caps) >= 0;
+    if (c.start >= 0) {
+      ASSERT_TRUE(found) << c.pattern;
+      ASSERT_EQ(ere_search(p, 0, c.text.c_str(), 0, &s, &l, &caps), 1) << c.pattern;
+      EXPECT_EQ(s, c.start) << c.pattern;
+      EXPECT_EQ(l, c.length) << c.pattern;
+      EXPECT_EQ(caps.count, c.captures) << c.pattern;
+    } else {
+      EXPECT_FALSE(found) << c.pattern;
+    }
+    ere_free(p);
+  }
+}
+
+int polls = 0;
+int polls_before_break = 0;
+int count_polls() { return ++polls > polls_before_break; }
+
+TEST(RegexWalk, PollBreaksAHopelessWalkOff) {
+  int error;
+  EreProgram* p = ere_compile("(x*)*\\1y", 0, &error);
+  ASSERT_NE(p, nullptr);
+  const std::string hopeless(34, 'x');
+  ere_set_poll(count_polls);
+  polls = 0;
+  polls_before_break = 3;
+  int s = -1, l = -1;
+  EreCaptures caps{};
+  EXPECT_EQ(ere_search(p, 0, hopeless.c_str(), 0, &s, &l, nullptr), 0);
+  EXPECT_EQ(ere_interrupted(), 1);
+  EXPECT_EQ(polls, 4);
+  polls = 0;
+  EXPECT_EQ(ere_match_at(p, 0, hopeless.c_str(), 0, &caps), -1);
+  EXPECT_EQ(ere_interrupted(), 1);
+  polls = 0;
+  EXPECT_EQ(ere_search_last(p, 0, hopeless.c_str(), 34, &s, &l, &caps), 0);
+  EXPECT_EQ(ere_interrupted(), 1);
+
+  // The next search starts afresh, and the automaton was left at rest: the
+  // same program still finds what it should.
+  polls_before_break = 1 << 30;
+  EXPECT_EQ(ere_search(p, 0, "xxxy", 0, &s, &l, &caps), 1);
+  EXPECT_EQ(ere_interrupted(), 0);
+  EXPECT_EQ(s, 0);
+  EXPECT_EQ(l, 4);
+  EXPECT_EQ(ere_search(p, 0, "xxxy", 0, &s, &l, nullptr), 1);
+  EXPECT_EQ(ere_interrupted(), 0);
+  ere_set_poll(nullptr);
+  ere_free(p);
+
+  // A search the linear matcher answers clears the mark too.
+  p = ere_compile("x+y", 0, &error);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(ere_search(p, 0, "xxy", 0, &s, &l, nullptr), 1);
+  EXPECT_EQ(ere_interrupted(), 0);
+  ere_free(p);
+}
+
+// Few states but long comparisons: from one start, the text of every split
+// is compared with what follows it, 100 million characters in all for some
+// 60,000 states reached; the polls come as often as the work asks.
+TEST(RegexWalk, LongBackReferenceComparisonsArePolled) {
+  int error;
+  EreProgram* p = ere_compile("(.*)\\1y", 0, &error);
+  ASSERT_NE(p, nullptr);
+  const std::string text(20000, 'a');
+  ere_set_poll(count_polls);
+  polls = 0;
+  polls_before_break = 1 << 30;
+  EXPECT_EQ(ere_match_at(p, 0, text.c_str(), 0, nullptr), -1);
+  EXPECT_GT(polls, 50);
+  EXPECT_EQ(ere_match_at(p, 0, (text + "y").c_str(), 0, nullptr), 20001);
+  ere_set_poll(nullptr);
+  ere_free(p);
+}
+
+}  // namespace
