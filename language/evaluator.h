@@ -16,10 +16,6 @@ inline constexpr int max_field_nesting = 20;
 extern std::int32_t unknown_symbol_warnings;
 inline constexpr int max_unknown_symbol_warnings = 100;
 
-// Primaries nested inside one another (parentheses, prefix operators,
-// operands), across all Parsers; bounds the evaluator's recursion.
-inline constexpr int max_expression_depth = 256;
-
 // Bytes of a [[ ]] pattern.
 inline constexpr std::uint32_t max_search_pattern = 100;
 

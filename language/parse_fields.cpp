@@ -2,6 +2,7 @@
 // they are read.
 #include "language/definition_store.h"
 #include "language/parser.h"
+#include "language/stack_guard.h"
 
 namespace {
 
@@ -42,6 +43,10 @@ bool Parser::parse_block(Defn* def, Number* offset)
         advance();
     } else {
         error("expected {, struct or union");
+        return false;
+    }
+    if (stack_nearly_full()) {
+        error("blocks nested too deeply");
         return false;
     }
     if (!expect(SYM_LBRACE))

@@ -339,7 +339,14 @@ bool Parser::parse_defm()
             ++depth;
         else if (current.kind == KW_ENDM)
             --depth;
-        macro->body.append(new Sym(current));
+        // The body stores the expansions of the macros it uses, which
+        // can grow fourfold with every short line.
+        if (macro->body.count() >= max_macro_tokens) {
+            error("macro too large");
+            delete macro;
+            return false;
+        }
+        macro->body.append(current);
         advance();
     }
     add_macro(macro);
