@@ -28,12 +28,12 @@ bool read_defined_name(Parser& p, String& out)
 {
     if (p.current.kind != SYM_IDENT)
         return p.expected_kind(SYM_IDENT);
-    out = p.current.text;
+    std::string name = p.current.text;
     p.advance_unexpanded();
     while (p.current.kind == KW_CONCAT) {
         p.advance_unexpanded();
         if (p.current.kind == SYM_IDENT) {
-            out += p.current.text;
+            name += p.current.text;
             p.advance_unexpanded();
         } else if (p.current.kind == KW_EXPR2ID) {
             p.advance();
@@ -45,11 +45,12 @@ bool read_defined_name(Parser& p, String& out)
             p.advance_unexpanded();
             char digits[32];
             *format_decimal(digits, value) = 0;
-            out += digits;
+            name += digits;
         } else {
             return p.expected_kind(SYM_IDENT);
         }
     }
+    out = name.c_str();
     return true;
 }
 
