@@ -22,8 +22,13 @@
 
 namespace {
 
-// The 32-bit program cuts a field's value text at what a line can show.
+// The 32-bit program cuts a field's value text at what a line can show. The
+// wide one keeps far more than the screen shows, for finds and filters, but
+// still a bounded text: nested values multiply with every level.
 constexpr std::size_t narrow_value_text_limit = 500;
+constexpr std::size_t wide_value_text_limit = std::size_t(1) << 18;
+constexpr std::size_t value_text_limit =
+    wide_numbers ? wide_value_text_limit : narrow_value_text_limit;
 
 Number field_length(const Field& f) { return f.count * f.element_size; }
 
@@ -41,15 +46,13 @@ void LineDatumFl::append_value_text(std::string& out) const
         out += "( ";
     if (field->attributes & ATTR_VALID)
         out += field->is_valid_at(address) ? "++ " : "-- ";
-    std::ostringstream value;
+    // Only as much is built as is kept.
+    LimitedText value(value_text_limit);
     if (field->open_level == 0)
         field->print_type_and_count(value);
     else
         field->print_value(value, address, field->open_level - 1);
-    std::string v = std::move(value).str();
-    if (!wide_numbers && v.size() > narrow_value_text_limit)
-        v.resize(narrow_value_text_limit);
-    out += v;
+    out += value.str();
     if (suppressed)
         out += " )";
 }
