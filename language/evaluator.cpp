@@ -10,6 +10,7 @@
 #include "language/token_set.h"
 
 std::int32_t field_nesting = 0;
+std::int32_t deepest_field_nesting = 0;
 
 namespace {
 

@@ -10,6 +10,9 @@
 // expr field's text is evaluated by a Parser of its own).
 extern std::int32_t field_nesting;
 inline constexpr int max_field_nesting = 20;
+// The deepest field_nesting at which a field evaluation began, kept by the
+// expr field fetch to know how deep a value's evaluation went.
+extern std::int32_t deepest_field_nesting;
 
 // Unknown symbol names met by the addr operator during the run; only the
 // first ones are reported.
