@@ -1,6 +1,8 @@
 #include "language/definition_store.h"
 
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "language/parser.h"
 
@@ -13,6 +15,27 @@ ListOf<Macro> macro_table[name_bucket_count];
 std::uint32_t default_attrs = initial_default_attrs;
 
 namespace {
+
+// Name indexes beside the tables, so that a file with many defs, macros or
+// variables reads in linear time; each holds the first entry of a name, as
+// the tables' lookups find it.
+std::unordered_map<std::string, Defn*>& defn_index()
+{
+    static std::unordered_map<std::string, Defn*> index;
+    return index;
+}
+
+std::unordered_map<std::string, Macro*>& macro_index()
+{
+    static std::unordered_map<std::string, Macro*> index;
+    return index;
+}
+
+std::unordered_map<std::string, Var*>& var_index()
+{
+    static std::unordered_map<std::string, Var*> index;
+    return index;
+}
 
 void clear_token_sets()
 {
@@ -100,11 +123,8 @@ bool find_maplet_value(const String& name, Number* result)
 
 Defn* find_defn(const String& name)
 {
-    ListIterOf<Defn> it(defn_table[name_bucket(name)]);
-    for (Defn* d = it.first(); d; d = it.next())
-        if (std::strcmp(d->name.text(), name.text()) == 0)
-            return d;
-    return nullptr;
+    auto it = defn_index().find(name.text());
+    return it == defn_index().end() ? nullptr : it->second;
 }
 
 Field* find_field(const Defn* def, const String& name)
@@ -123,40 +143,61 @@ Field* find_field(const Defn* def, const String& name)
 
 Var* find_var(const String& name)
 {
-    ListIterOf<Var> it(var_list);
-    for (Var* v = it.first(); v; v = it.next())
-        if (std::strcmp(v->name.text(), name.text()) == 0)
-            return v;
-    return nullptr;
+    auto it = var_index().find(name.text());
+    return it == var_index().end() ? nullptr : it->second;
 }
 
 Macro* find_macro(const char* name)
 {
-    ListIterOf<Macro> it(macro_table[static_cast<unsigned char>(name[0]) & (name_bucket_count - 1)]);
-    for (Macro* m = it.first(); m; m = it.next())
-        if (std::strcmp(m->name.text(), name) == 0)
-            return m;
-    return nullptr;
+    auto it = macro_index().find(name);
+    return it == macro_index().end() ? nullptr : it->second;
 }
 
 Macro* find_macro(const String& name) { return find_macro(name.text()); }
 
-void add_var(Var* var) { var_list.append(var); }
+void add_var(Var* var)
+{
+    var_list.append(var);
+    var_index().emplace(var->name.text(), var);
+}
 
 void remove_var(Var* var)
 {
     var_list.unlink(var);
+    auto it = var_index().find(var->name.text());
+    if (it != var_index().end() && it->second == var) {
+        // Another variable of that name, if any, is found next.
+        var_index().erase(it);
+        ListIterOf<Var> vars(var_list);
+        for (Var* v = vars.first(); v; v = vars.next()) {
+            if (std::strcmp(v->name.text(), var->name.text()) == 0) {
+                var_index().emplace(v->name.text(), v);
+                break;
+            }
+        }
+    }
     delete var;
 }
 
-void add_macro(Macro* macro) { macro_table[name_bucket(macro->name)].append(macro); }
+void add_macro(Macro* macro)
+{
+    macro_table[name_bucket(macro->name)].append(macro);
+    macro_index().emplace(macro->name.text(), macro);
+}
 
-void add_defn(Defn* def) { defn_table[name_bucket(def->name)].append(def); }
+void add_defn(Defn* def)
+{
+    defn_table[name_bucket(def->name)].append(def);
+    defn_index().emplace(def->name.text(), def);
+}
 
 void add_map(Map* map) { map_list.append(map); }
 
 void reset_definition_store()
 {
+    macro_index().clear();
+    var_index().clear();
+    defn_index().clear();
     for (auto& bucket : macro_table)
         bucket.clear();
     var_list.clear();

@@ -27,6 +27,7 @@ namespace {
 
 constexpr Number section_base = 0x100;
 constexpr std::size_t section_size = 256;
+constexpr std::size_t format_text_limit = 1 << 16;
 
 class FixedSection : public MemSection {
 public:
@@ -116,12 +117,16 @@ void format_everything()
     for (auto& bucket : defn_table) {
         ListIterOf<Defn> defs(bucket);
         for (Defn* d = defs.first(); d != nullptr; d = defs.next()) {
-            std::ostringstream out;
+            // Bounded as a field line's text is, since nested values
+            // multiply with every level.
+            LimitedText out(format_text_limit);
             d->print_instance(out, section_base, 2);
             ListIterOf<Field> fields(d->fields);
             for (Field* f = fields.first(); f != nullptr; f = fields.next()) {
-                f->print_type_and_count(out);
-                f->print_value(out, section_base + f->offset, f->open_level);
+                LimitedText type(format_text_limit);
+                f->print_type_and_count(type);
+                LimitedText value(format_text_limit);
+                f->print_value(value, section_base + f->offset, f->open_level);
             }
         }
     }
