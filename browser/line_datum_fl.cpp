@@ -39,15 +39,16 @@ bool disassembler_loaded() { return dis_ext != nullptr; }
 
 }  // namespace
 
-void LineDatumFl::append_value_text(std::string& out) const
+void LineDatumFl::append_value_text(std::string& out, std::size_t limit) const
 {
     const bool suppressed = (field->attributes & ATTR_SUPPRESS) != 0;
     if (suppressed)
         out += "( ";
     if (field->attributes & ATTR_VALID)
         out += field->is_valid_at(address) ? "++ " : "-- ";
-    // Only as much is built as is kept.
-    LimitedText value(value_text_limit);
+    // Only as much is built as is kept, of the value and of the line.
+    const std::size_t room = limit > out.size() ? limit - out.size() : 0;
+    LimitedText value(room < value_text_limit ? room : value_text_limit);
     if (field->open_level == 0)
         field->print_type_and_count(value);
     else
@@ -57,44 +58,49 @@ void LineDatumFl::append_value_text(std::string& out) const
         out += " )";
 }
 
-String LineDatumFl::text() const
+namespace {
+
+String line_text(const LineDatumFl& line, std::size_t limit)
 {
     std::string out;
-    append_value_text(out);
+    line.append_columns(out);
+    line.append_value_text(out, limit);
+    if (out.size() > limit)
+        out.resize(limit);
     return String(out.c_str());
 }
 
-String LineDatumFlMember::text() const
+}  // namespace
+
+String LineDatumFl::text() const { return line_text(*this, std::string::npos); }
+
+String LineDatumFl::text_within(int limit) const
 {
-    std::string out;
+    return line_text(*this, limit < 0 ? 0 : std::size_t(limit));
+}
+
+void LineDatumFlMember::append_columns(std::string& out) const
+{
     format_address_column(out, address);
     format_offset_column(out, field->offset);
     format_length_column(out, field_length(*field));
     out += field->name.text();
     out += " : ";
-    append_value_text(out);
-    return String(out.c_str());
 }
 
-String LineDatumFlElem::text() const
+void LineDatumFlElem::append_columns(std::string& out) const
 {
-    std::string out;
     format_address_column(out, address);
     format_offset_column(out, Number(element_index) * field->element_size);
     format_length_column(out, field->element_size);
     format_index_column(out, static_cast<std::int32_t>(element_index));
-    append_value_text(out);
-    return String(out.c_str());
 }
 
-String LineDatumFlLelem::text() const
+void LineDatumFlLelem::append_columns(std::string& out) const
 {
-    std::string out;
     format_address_column(out, address);
     format_length_column(out, field->element_size);
     format_index_column(out, static_cast<std::int32_t>(list_position));
-    append_value_text(out);
-    return String(out.c_str());
 }
 
 String LineDatumFl::key_help() const
