@@ -31,6 +31,12 @@ std::unordered_map<std::string, Macro*>& macro_index()
     return index;
 }
 
+std::unordered_map<std::string, Map*>& map_index()
+{
+    static std::unordered_map<std::string, Map*> index;
+    return index;
+}
+
 std::unordered_map<std::string, Var*>& var_index()
 {
     static std::unordered_map<std::string, Var*> index;
@@ -87,11 +93,8 @@ bool names_equal_trimmed(const String& searched, const String& stored)
 
 Map* find_map(const String& name)
 {
-    ListIterOf<Map> it(map_list);
-    for (Map* m = it.first(); m; m = it.next())
-        if (std::strcmp(m->name.text(), name.text()) == 0)
-            return m;
-    return nullptr;
+    auto it = map_index().find(name.text());
+    return it == map_index().end() ? nullptr : it->second;
 }
 
 Maplet* find_maplet(const Map* map, const String& name)
@@ -191,11 +194,16 @@ void add_defn(Defn* def)
     defn_index().emplace(def->name.text(), def);
 }
 
-void add_map(Map* map) { map_list.append(map); }
+void add_map(Map* map)
+{
+    map_list.append(map);
+    map_index().emplace(map->name.text(), map);
+}
 
 void reset_definition_store()
 {
     macro_index().clear();
+    map_index().clear();
     var_index().clear();
     defn_index().clear();
     for (auto& bucket : macro_table)

@@ -71,6 +71,8 @@ bool Parser::parse_name(String& out)
             expected_kind(SYM_IDENT);
             return false;
         }
+        if (name.size() > max_assembled_length)
+            return error("name too long");
     }
     out = name.c_str();
     return true;
@@ -119,6 +121,8 @@ bool Parser::parse_string(String& out)
             expected("string, hexstring, id2str(id) or expr2str(id)");
             return false;
         }
+        if (text.size() > max_assembled_length)
+            return error("string too long");
         if (current.kind != KW_CONCAT) {
             out = text.c_str();
             return true;

@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr int max_name_column = 500;
+
 // A directory opens as a stream here, but reading it fails with an exception.
 bool is_directory(const char* path)
 {
@@ -49,6 +51,8 @@ bool read_defined_name(Parser& p, String& out)
         } else {
             return p.expected_kind(SYM_IDENT);
         }
+        if (name.size() > max_assembled_length)
+            return p.error("name too long");
     }
     out = name.c_str();
     return true;
@@ -165,14 +169,18 @@ bool Parser::parse_def()
         delete def;
         return false;
     }
-    // Names of one def print in one column.
+    // Names of one def print in one column. A line shows no more than
+    // max_name_column columns, so no name is padded past them: one long
+    // name would otherwise make every other as long.
     int longest = 0;
     ListIterOf<Field> it(def->fields);
     for (Field* f = it.first(); f != nullptr; f = it.next())
         if (f->name.length() > longest)
             longest = f->name.length();
+    const int column = longest < max_name_column ? longest : max_name_column;
     for (Field* f = it.first(); f != nullptr; f = it.next())
-        f->name = f->name.fixed_width(longest);
+        if (f->name.length() < column)
+            f->name = f->name.fixed_width(column);
     add_defn(def);
     return true;
 }

@@ -32,6 +32,10 @@ inline constexpr int max_macro_tokens = 1 << 20;
 // nested calls multiply.
 inline constexpr long long max_expanded_tokens = 1LL << 23;
 
+// Characters of a name or string assembled with concat: far more than any
+// real one, and far less than what macro expansions could assemble.
+inline constexpr std::size_t max_assembled_length = std::size_t(1) << 24;
+
 class Parser : public Lexer {
 public:
     // No name (or an empty one) for an expression text. Reads nothing: the

@@ -278,6 +278,72 @@ TEST_F(LimitsTest, ExprFieldsNamingEachOtherAreEvaluatedOnce)
     EXPECT_FALSE(field_named("m", "k1")->fetch(&v, 0));
 }
 
+// Long runs of what adds to one text: valid attributes, concat and padding.
+TEST_F(LimitsTest, AssembledTextsGrowInLinearTime)
+{
+    struct Case {
+        const char* attributes;
+        const char* validity;
+    };
+    const Case cases[] = {
+        {"valid \"a\" valid \"b\" valid \"c\"", "( ( a ) && ( b ) ) && ( c )"},
+        {"valid \"\" valid \"a\" valid \"b\"", "( a ) && ( b )"},
+        {"valid \"a\" valid \"\"", "( a ) && (  )"},
+    };
+    for (const Case& c : cases) {
+        reset_definition_store();
+        ASSERT_TRUE(read_ini_text(std::string("def d { n8 ") + c.attributes + " \"x\" }\n").ok);
+        EXPECT_EQ(std::string(field_named("d", "x")->validity_text.text()), c.validity);
+    }
+
+    reset_definition_store();
+    const std::size_t many = 100000;
+    IniTextResult r = read_ini_text("def d { n8 " + repeated("valid \"v\"\n", many) + "\"x\" }\n");
+    ASSERT_TRUE(r.ok) << r.messages.substr(0, 200);
+    const std::string v = field_named("d", "x")->validity_text.text();
+    EXPECT_EQ(v.size(), (many - 1) * std::string("( " " ) && ( v )").size() + 1);
+    EXPECT_EQ(v.substr(0, 6), "( ( ( ");
+
+    // A field name of 2 MB beside short ones: the short ones are padded to
+    // what a line shows, not to its length.
+    reset_definition_store();
+    r = read_ini_text("def d { n8 \"a\" n8 \"" + repeated("abcdefgh\"\nconcat \"", 262143) +
+                      "abcdefgh\" }\nset s 1\n");
+    ASSERT_TRUE(r.ok) << r.messages.substr(0, 200);
+    Defn* d = find_defn("d");
+    EXPECT_EQ(d->fields.first()->name.length(), 500);
+    EXPECT_EQ(d->fields.last()->name.length(), 262144 * 8);
+    EXPECT_EQ(find_var("s")->value, 1u);
+}
+
+TEST_F(LimitsTest, AssembledNamesAndStringsHaveALimit)
+{
+    const std::string long_string = "\"" + repeated("x", 250) + "\"";
+    const std::string long_name = repeated("y", 250);
+    // Macros that double: 2^17 pieces of 250 characters are past the limit.
+    auto doubling = [](const std::string& piece, const char* join) {
+        std::string s = "defm B0 " + piece + " endm\n";
+        for (int i = 1; i <= 17; ++i)
+            s += "defm B" + std::to_string(i) + " B" + std::to_string(i - 1) + " " + join + " B" +
+                 std::to_string(i - 1) + " endm\n";
+        return s;
+    };
+    struct Case {
+        std::string text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {doubling(long_string, "concat") + "def d { n8 B17 }\n", "Error: string too long"},
+        {doubling(long_name, "concat") + "set B17 1\n", "Error: name too long"},
+    };
+    for (const Case& c : cases) {
+        reset_definition_store();
+        IniTextResult r = read_ini_text(c.text);
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.messages.find(c.message), std::string::npos) << r.messages.substr(0, 300);
+    }
+}
+
 // A directory named like the file in an earlier entry of the search lists
 // does not end the search.
 TEST_F(LimitsTest, IncludeSearchGoesPastADirectory)
