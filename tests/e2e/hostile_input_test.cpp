@@ -138,26 +138,32 @@ TEST_P(HostileInput, LongInputIsReadWhole)
         exprs += "  expr \"" + next + " + " + next + " + " + next + "\" \"f" + std::to_string(i) + "\"\n";
     }
     exprs += "  expr \"1\" \"f14\"\n}\n";
+    // Ten fields, each holding 26 parentheses around the next.
+    std::string parens = "def main {\n";
+    for (int i = 0; i < 10; ++i) {
+        const std::string inner = i == 9 ? "1" : "f" + std::to_string(i + 1);
+        parens += "  expr \"" + repeated("(", 26) + inner + repeated(")", 26) + "\" \"f" +
+                  std::to_string(i) + "\"\n";
+    }
+    parens += "}\n";
     struct Case {
         const char* what;
         std::string ini;
-        const char* first;
+        const char* wide_first;    // the first line zj_dos32 prints
+        const char* narrow_first;  // and ZJ_OS2
     };
     const Case cases[] = {
-        {"2 MB name", concat + "def main { n8 \"x\" }\n", "x : 0x00"},
-        {"100000 defines", defines + "def main { expr \"found\" \"x\" }\n", nullptr},
-        {"fields naming each other", exprs, nullptr},
+        {"2 MB name", concat + "def main { n8 \"x\" }\n", "x : 0x00", "x : 0x00"},
+        {"100000 defines", defines + "def main { expr \"found\" \"x\" }\n",
+         "x : 0x0000000000000001", "x : 0x00000001"},
+        {"fields naming each other", exprs, "f0  : 0x000000000048fb79", "f0  : 0x0048fb79"},
+        {"parentheses in nested fields", parens, "f0 : 0x0000000000000001", "f0 : 0x00000001"},
     };
     const bool wide = std::string(GetParam()) == "zj_dos32";
     for (const Case& c : cases) {
         RunResult r = print(c.ini);
         EXPECT_EQ(r.status, 0) << c.what << ": " << r.err.substr(0, 300);
-        std::string expected = c.first ? c.first : "";
-        if (!c.first && std::string(c.what) == "100000 defines")
-            expected = wide ? "x : 0x0000000000000001" : "x : 0x00000001";
-        if (!c.first && std::string(c.what) == "fields naming each other")
-            expected = wide ? "f0  : 0x000000000048fb79" : "f0  : 0x0048fb79";
-        EXPECT_EQ(first_line(r.out), expected) << c.what;
+        EXPECT_EQ(first_line(r.out), wide ? c.wide_first : c.narrow_first) << c.what;
     }
 }
 
