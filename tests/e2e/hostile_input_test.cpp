@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
+#include "tests/support/tmux_session.h"
 
 namespace {
 
@@ -177,6 +178,30 @@ TEST_P(HostileInput, IncludeSearchGoesPastADirectory)
     RunResult r = print("include \"defs.ini\"\n", {"-I", first, "-I", second});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "found : 0x00\n");
+}
+
+// On screen, the lines of a value whose whole text no memory could hold come
+// at once, and the program still answers its keys.
+TEST_P(HostileInput, DeepValuesOnScreenAnswerAtOnce)
+{
+    if (!tmux_available())
+        GTEST_SKIP() << "tmux is not installed";
+    write_file(dir + "/h.ini", "def t { n32 null ptr t \"l\" n32 null ptr t \"r\" }\n");
+    write_file(dir + "/h.bin", std::string(64, '\0'));
+    const std::string command = "cd " + shell_quoted(dir) + " && " + shell_quoted(program_path(GetParam())) +
+                                " -i h.ini -d t -f l -v" + repeated("+", 60) +
+                                " h.bin@0; echo EXIT=$?; sleep 60";
+    TmuxSession t("hostile", 100, 25, command);
+    ASSERT_TRUE(t.wait_for("[0x000] : {0x00000000->{0x00000000->{0x00000000->"));
+    // Deeper still, and back.
+    t.keys("+ + +");
+    ASSERT_TRUE(t.wait_for("more detail", 2));
+    t.keys("- -");
+    ASSERT_TRUE(t.wait_for("less detail", 2));
+    t.keys("M-x");
+    ASSERT_TRUE(t.wait_for("exit: yes no", 2));
+    t.keys("Enter");
+    EXPECT_TRUE(t.wait_for("EXIT=0"));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, HostileInput, ::testing::ValuesIn(programs));
