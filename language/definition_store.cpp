@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "language/parser.h"
 
@@ -40,6 +41,65 @@ std::unordered_map<std::string, Map*>& map_index()
 std::unordered_map<std::string, Var*>& var_index()
 {
     static std::unordered_map<std::string, Var*> index;
+    return index;
+}
+
+void trim_blanks(const char* s, const char** start, int* length);
+
+// Maplets by trimmed name, for names that may be maplets of any map. Maps
+// gain maplets after they were added (map ... add, and the body is read after
+// the map is listed), so each map's maplets are taken in as far as they go
+// whenever a name is looked up.
+struct MapletUse {
+    const Map* map;
+    const Maplet* first;
+    int count;  // maplets of that map with the name
+};
+
+struct MapletIndex {
+    std::unordered_map<std::string, std::vector<MapletUse>> by_name;
+    std::unordered_map<const Map*, const Maplet*> taken_up_to;
+
+    void clear()
+    {
+        by_name.clear();
+        taken_up_to.clear();
+    }
+
+    void take(const Map* map, const Maplet* m)
+    {
+        const char* start;
+        int length;
+        trim_blanks(m->name.text(), &start, &length);
+        std::vector<MapletUse>& uses = by_name[std::string(start, std::size_t(length))];
+        for (auto it = uses.rbegin(); it != uses.rend(); ++it) {
+            if (it->map == map) {
+                ++it->count;
+                return;
+            }
+        }
+        uses.push_back(MapletUse{map, m, 1});
+    }
+
+    void catch_up()
+    {
+        ListIterOf<Map> maps(map_list);
+        for (Map* map = maps.first(); map; map = maps.next()) {
+            const Maplet* last = map->maplets.last();
+            const Maplet*& taken = taken_up_to[map];
+            if (taken == last)
+                continue;
+            const Maplet* m = taken ? static_cast<const Maplet*>(taken->next) : map->maplets.first();
+            for (; m; m = static_cast<const Maplet*>(m->next))
+                take(map, m);
+            taken = last;
+        }
+    }
+};
+
+MapletIndex& maplet_index()
+{
+    static MapletIndex index;
     return index;
 }
 
@@ -113,13 +173,22 @@ Maplet* find_maplet(const Map* map, const String& name)
 
 bool find_maplet_value(const String& name, Number* result)
 {
+    MapletIndex& index = maplet_index();
+    index.catch_up();
+    const char* start;
+    int length;
+    trim_blanks(name.text(), &start, &length);
+    auto it = index.by_name.find(std::string(start, std::size_t(length)));
+    if (it == index.by_name.end())
+        return false;
+    // Exactly one map must hold exactly one maplet of the name; the value
+    // of the last one found is left behind either way.
     int matches = 0;
-    ListIterOf<Map> it(map_list);
-    for (Map* m = it.first(); m; m = it.next()) {
-        if (Maplet* ml = find_maplet(m, name)) {
-            *result = ml->value;
-            ++matches;
-        }
+    for (const MapletUse& use : it->second) {
+        if (use.count != 1)
+            continue;
+        *result = use.first->value;
+        ++matches;
     }
     return matches == 1;
 }
@@ -204,6 +273,7 @@ void reset_definition_store()
 {
     macro_index().clear();
     map_index().clear();
+    maplet_index().clear();
     var_index().clear();
     defn_index().clear();
     for (auto& bucket : macro_table)
