@@ -31,6 +31,10 @@ elif kind == "defs":        # n defs, each naming the one before
     out += ["def d%d { d%d \"x\" }\n" % (i, i - 1) for i in range(1, n)]
 elif kind == "macros":      # n macros, each used once
     out += ["defm m%d %d endm\nset v%d m%d\n" % (i, i, i, i) for i in range(n)]
+elif kind == "maplets":     # n maplets, each valued by the one before
+    out.append("map m {\n \"a0\" 0\n")
+    out += [" \"a%d\" a%d + 1\n" % (i, i - 1) for i in range(1, n)]
+    out.append("}\n")
 elif kind == "pointers":    # a def with two self-pointers opened n levels
     pass
 out.append("def main { n8 \"x\" n32 null ptr main \"l\" n32 null ptr main \"r\" }\n")
@@ -77,5 +81,6 @@ for prog in "$dos" "$os2"; do
     row "$prog" sets 50000 100000 200000
     row "$prog" defs 50000 100000 200000
     row "$prog" macros 50000 100000 200000
+    row "$prog" maplets 50000 100000 200000
     row "$prog" pointers 16 32 64
 done
