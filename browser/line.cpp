@@ -1,6 +1,16 @@
 #include "browser/line.h"
 
+#include <string>
+
 String Line::text() const { return String(""); }
+
+String Line::text_within(int limit) const
+{
+    String t = text();
+    if (t.length() <= limit)
+        return t;
+    return String(std::string(t.text(), std::size_t(limit < 0 ? 0 : limit)).c_str());
+}
 
 String Line::key_help() const { return String(""); }
 

@@ -26,6 +26,9 @@ public:
     virtual int handle_key(std::int32_t key);
     // Follows a move of the panel's address (two's complement downwards).
     virtual void relocate(Number delta);
+    // The text cut to its first limit characters; lines whose text grows
+    // with nested values build only that much.
+    virtual String text_within(int limit) const;
 
     int tag;
 

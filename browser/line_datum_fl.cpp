@@ -22,8 +22,13 @@
 
 namespace {
 
-// The 32-bit program cuts a field's value text at what a line can show.
+// The 32-bit program cuts a field's value text at what a line can show. The
+// wide one keeps far more than the screen shows, for finds and filters, but
+// still a bounded text: nested values multiply with every level.
 constexpr std::size_t narrow_value_text_limit = 500;
+constexpr std::size_t wide_value_text_limit = std::size_t(1) << 18;
+constexpr std::size_t value_text_limit =
+    wide_numbers ? wide_value_text_limit : narrow_value_text_limit;
 
 Number field_length(const Field& f) { return f.count * f.element_size; }
 
@@ -34,64 +39,68 @@ bool disassembler_loaded() { return dis_ext != nullptr; }
 
 }  // namespace
 
-void LineDatumFl::append_value_text(std::string& out) const
+void LineDatumFl::append_value_text(std::string& out, std::size_t limit) const
 {
     const bool suppressed = (field->attributes & ATTR_SUPPRESS) != 0;
     if (suppressed)
         out += "( ";
     if (field->attributes & ATTR_VALID)
         out += field->is_valid_at(address) ? "++ " : "-- ";
-    std::ostringstream value;
+    // Only as much is built as is kept, of the value and of the line.
+    const std::size_t room = limit > out.size() ? limit - out.size() : 0;
+    LimitedText value(room < value_text_limit ? room : value_text_limit);
     if (field->open_level == 0)
         field->print_type_and_count(value);
     else
         field->print_value(value, address, field->open_level - 1);
-    std::string v = std::move(value).str();
-    if (!wide_numbers && v.size() > narrow_value_text_limit)
-        v.resize(narrow_value_text_limit);
-    out += v;
+    out += value.str();
     if (suppressed)
         out += " )";
 }
 
-String LineDatumFl::text() const
+namespace {
+
+String line_text(const LineDatumFl& line, std::size_t limit)
 {
     std::string out;
-    append_value_text(out);
+    line.append_columns(out);
+    line.append_value_text(out, limit);
+    if (out.size() > limit)
+        out.resize(limit);
     return String(out.c_str());
 }
 
-String LineDatumFlMember::text() const
+}  // namespace
+
+String LineDatumFl::text() const { return line_text(*this, std::string::npos); }
+
+String LineDatumFl::text_within(int limit) const
 {
-    std::string out;
+    return line_text(*this, limit < 0 ? 0 : std::size_t(limit));
+}
+
+void LineDatumFlMember::append_columns(std::string& out) const
+{
     format_address_column(out, address);
     format_offset_column(out, field->offset);
     format_length_column(out, field_length(*field));
     out += field->name.text();
     out += " : ";
-    append_value_text(out);
-    return String(out.c_str());
 }
 
-String LineDatumFlElem::text() const
+void LineDatumFlElem::append_columns(std::string& out) const
 {
-    std::string out;
     format_address_column(out, address);
     format_offset_column(out, Number(element_index) * field->element_size);
     format_length_column(out, field->element_size);
     format_index_column(out, static_cast<std::int32_t>(element_index));
-    append_value_text(out);
-    return String(out.c_str());
 }
 
-String LineDatumFlLelem::text() const
+void LineDatumFlLelem::append_columns(std::string& out) const
 {
-    std::string out;
     format_address_column(out, address);
     format_length_column(out, field->element_size);
     format_index_column(out, static_cast<std::int32_t>(list_position));
-    append_value_text(out);
-    return String(out.c_str());
 }
 
 String LineDatumFl::key_help() const

@@ -4,6 +4,7 @@
 // a change shows in every line of that field.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -20,10 +21,14 @@ public:
     String key_help() const override;
     int handle_key(std::int32_t key) override;
     void relocate(Number delta) override { address += delta; }
+    String text_within(int limit) const override;
 
     // Appends the right-hand part of the line: suppression and validity
-    // marks around the type or the value.
-    void append_value_text(std::string& out) const;
+    // marks around the type or the value, the value built only so far as
+    // the line keeps limit characters.
+    void append_value_text(std::string& out, std::size_t limit) const;
+    // The columns in front of the value.
+    virtual void append_columns(std::string&) const {}
 
     Number address;
     Field* field;  // not owned
@@ -43,7 +48,7 @@ public:
     LineDatumFlMember(Number address_, Field* field_, int tag_ = 0)
         : LineDatumFl(address_, field_, tag_) {}
     LineDatumFlMember* clone() const override { return new LineDatumFlMember(*this); }
-    String text() const override;
+    void append_columns(std::string& out) const override;
     int handle_key(std::int32_t key) override;
 
 protected:
@@ -55,7 +60,7 @@ public:
     LineDatumFlElem(Number address_, Field* field_, std::uint32_t index_, int tag_ = 0)
         : LineDatumFl(address_, field_, tag_), element_index(index_) {}
     LineDatumFlElem* clone() const override { return new LineDatumFlElem(*this); }
-    String text() const override;
+    void append_columns(std::string& out) const override;
 
     std::uint32_t element_index;
 
@@ -68,7 +73,7 @@ public:
     LineDatumFlLelem(Number address_, Field* field_, std::uint32_t position_, int tag_ = 0)
         : LineDatumFl(address_, field_, tag_), list_position(position_) {}
     LineDatumFlLelem* clone() const override { return new LineDatumFlLelem(*this); }
-    String text() const override;
+    void append_columns(std::string& out) const override;
 
     std::uint32_t list_position;
 

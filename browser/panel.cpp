@@ -173,7 +173,7 @@ void Panel::draw_line(int i, const Line* line) const
         console_clear_to_eol();
         return;
     }
-    String t = line->text();
+    String t = line->text_within(line_text_limit);
     std::string shown(t.text(), at_most(t.length(), line_text_limit));
     if (static_cast<int>(shown.size()) > scroll_column)
         show_text_clipped(shown.c_str() + scroll_column);

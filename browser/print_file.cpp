@@ -43,7 +43,7 @@ void Panel::print_lines(std::ostream& out) const
     std::string buf;
     for (Line* line = lines.first(); line; line = static_cast<Line*>(line->next)) {
         loop_hook();
-        String t = line->text();
+        String t = line->text_within(line_text_limit);
         const char* p = t.text();
         buf.clear();
         for (int i = 0; i < line_text_limit && p[i]; ++i) {

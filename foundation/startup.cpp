@@ -116,8 +116,11 @@ int open_in_dirs(const char* file_name, const char* dir_list, std::string& found
             found_path += file_name;
             in.close();
             in.clear();
+            // A directory of that name opens but can't be read: the search
+            // goes on to the next entry.
+            struct stat st;
             in.open(found_path);
-            if (in.good())
+            if (in.good() && !(stat(found_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
                 return 1;
         }
         rest += len;

@@ -6,21 +6,13 @@
 #include "language/evaluator.h"
 
 #include "language/parser.h"
+#include "language/stack_guard.h"
 #include "language/token_set.h"
 
 std::int32_t field_nesting = 0;
+std::int32_t deepest_field_nesting = 0;
 
 namespace {
-
-// Primaries in progress, across every Parser of the process.
-int expression_depth = 0;
-
-struct DepthGuard {
-    DepthGuard() { ++expression_depth; }
-    ~DepthGuard() { --expression_depth; }
-    DepthGuard(const DepthGuard&) = delete;
-    DepthGuard& operator=(const DepthGuard&) = delete;
-};
 
 TokenSet single_kind(int kind) { return TokenSet().add(kind); }
 
@@ -233,11 +225,12 @@ bool Parser::eval_multiplicative(Number* result)
 // sep := "," | ";"
 bool Parser::eval_primary(Number* result)
 {
-    if (expression_depth >= max_expression_depth) {
+    // Every nested expression passes through here, so this one check keeps
+    // the whole ladder off the end of the stack.
+    if (stack_nearly_full()) {
         error("expression nested too deeply");
         return false;
     }
-    DepthGuard depth;
     switch (current.kind) {
     case SYM_INTEGER:
         *result = current.value;

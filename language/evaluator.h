@@ -10,15 +10,14 @@
 // expr field's text is evaluated by a Parser of its own).
 extern std::int32_t field_nesting;
 inline constexpr int max_field_nesting = 20;
+// The deepest field_nesting at which a field evaluation began, kept by the
+// expr field fetch to know how deep a value's evaluation went.
+extern std::int32_t deepest_field_nesting;
 
 // Unknown symbol names met by the addr operator during the run; only the
 // first ones are reported.
 extern std::int32_t unknown_symbol_warnings;
 inline constexpr int max_unknown_symbol_warnings = 100;
-
-// Primaries nested inside one another (parentheses, prefix operators,
-// operands), across all Parsers; bounds the evaluator's recursion.
-inline constexpr int max_expression_depth = 256;
 
 // Bytes of a [[ ]] pattern.
 inline constexpr std::uint32_t max_search_pattern = 100;

@@ -57,6 +57,8 @@ bool Parser::eval_field_at(const String& name, Field* field, Defn* def, Number a
         error("too much nesting of evaluation of field values");
         return false;
     }
+    if (field_nesting > deepest_field_nesting)
+        deepest_field_nesting = field_nesting;
     Number a = address + field->offset;
     if (current.kind == SYM_LBRACKET) {
         advance();

@@ -129,6 +129,24 @@ void fit_to_width(std::ostream& out, const std::string& text, int width)
 
 }  // namespace
 
+LimitedTextBuffer::int_type LimitedTextBuffer::overflow(int_type c)
+{
+    if (traits_type::eq_int_type(c, traits_type::eof()))
+        return traits_type::not_eof(c);
+    if (kept.size() >= limit)
+        return traits_type::eof();
+    kept += traits_type::to_char_type(c);
+    return c;
+}
+
+std::streamsize LimitedTextBuffer::xsputn(const char* s, std::streamsize n)
+{
+    const std::size_t room = limit - kept.size();
+    const std::size_t taken = std::size_t(n) < room ? std::size_t(n) : room;
+    kept.append(s, taken);
+    return std::streamsize(taken);
+}
+
 String escape_quotes(const String& text)
 {
     std::string s;
@@ -430,10 +448,14 @@ void Field::print_number(std::ostream& out, Number value) const
 
 void Field::print_element(std::ostream& out_, Number address, int depth) const
 {
-    // Only a display width needs the element's text on its own.
-    std::optional<std::ostringstream> scratch;
+    // A text already full takes nothing more.
+    if (!out_)
+        return;
+    // Only a display width needs the element's text on its own, and only so
+    // far as to tell whether it is longer than the width.
+    std::optional<LimitedText> scratch;
     if (width != 0)
-        scratch.emplace();
+        scratch.emplace(std::size_t(width) + 1);
     std::ostream& out = width != 0 ? *scratch : out_;
     if (type == FT_BUF && (attributes & (ATTR_ASC | ATTR_EBC))) {
         Number n = element_size > Number(max_buffer_characters) ? Number(max_buffer_characters) : element_size;
@@ -511,7 +533,7 @@ void Field::print_value(std::ostream& out, Number address, int depth) const
     }
     out << '[';
     Number n = count < Number(max_value_elements) ? count : Number(max_value_elements);
-    for (Number i = 0; i < n; ++i) {
+    for (Number i = 0; i < n && out; ++i) {
         if (i != 0)
             out << ',';
         print_element(out, address + i * element_size, depth - 1);
@@ -529,7 +551,7 @@ void Defn::print_instance(std::ostream& out, Number address, int depth) const
     int considered = 0;
     bool first = true;
     ListIterOf<Field> it(fields);
-    for (Field* f = it.first(); f != nullptr && considered < max_value_fields; f = it.next(), ++considered) {
+    for (Field* f = it.first(); f != nullptr && considered < max_value_fields && out; f = it.next(), ++considered) {
         if (f->attributes & ATTR_SUPPRESS)
             continue;
         if (!f->is_valid_at(address + f->offset))

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <iosfwd>
+#include <cstddef>
+#include <ostream>
+#include <streambuf>
+#include <string>
 
 #include "foundation/number.h"
 #include "foundation/string.h"
@@ -24,6 +27,30 @@ inline constexpr int max_value_elements = 250;
 inline constexpr int max_value_fields = 250;
 inline constexpr int max_buffer_characters = 498;
 inline constexpr int max_buffer_hex_bytes = 249;
+
+// A text that keeps only its first `limit` characters. Writing past them
+// fails the stream, and the value printers stop at a failed stream, so the
+// work of a value text is bounded by what is kept of it.
+class LimitedTextBuffer : public std::streambuf {
+public:
+    explicit LimitedTextBuffer(std::size_t limit_) : limit(limit_) {}
+    const std::string& text() const { return kept; }
+
+protected:
+    int_type overflow(int_type c) override;
+    std::streamsize xsputn(const char* s, std::streamsize n) override;
+
+private:
+    std::string kept;
+    std::size_t limit;
+};
+
+class LimitedText : private LimitedTextBuffer, public std::ostream {
+public:
+    explicit LimitedText(std::size_t limit_)
+        : LimitedTextBuffer(limit_), std::ostream(static_cast<LimitedTextBuffer*>(this)) {}
+    const std::string& str() const { return LimitedTextBuffer::text(); }
+};
 
 String escape_quotes(const String& text);
 

@@ -45,7 +45,15 @@ Lexer::~Lexer()
     preproc.clear();
 }
 
-void Lexer::push_back(const Sym& token) { pushed_back.prepend(new Sym(token)); }
+void Lexer::push_back(const Sym& token)
+{
+    pushed_back.push_back(Pending{std::make_unique<Sym>(token), nullptr});
+}
+
+void Lexer::push_back(std::unique_ptr<TokenSource> tokens)
+{
+    pushed_back.push_back(Pending{nullptr, std::move(tokens)});
+}
 
 bool Lexer::push_source(std::istream& in, const char* name)
 {
@@ -95,9 +103,17 @@ bool Lexer::leave_source()
 
 Sym Lexer::next_token()
 {
-    if (Sym* head = pushed_back.remove_head()) {
-        Sym t(*head);
-        delete head;
+    while (!pushed_back.empty()) {
+        Pending& head = pushed_back.back();
+        if (head.source) {
+            Sym t;
+            if (head.source->next(t))
+                return t;
+            pushed_back.pop_back();
+            continue;
+        }
+        Sym t(*head.token);
+        pushed_back.pop_back();
         return t;
     }
     Sym t;

@@ -4,10 +4,19 @@
 
 #include <iosfwd>
 #include <memory>
+#include <vector>
 
 #include "foundation/list.h"
 #include "language/source_reader.h"
 #include "language/sym.h"
+
+// Tokens read back in order before the sources, as a macro's expansion is.
+class TokenSource {
+public:
+    virtual ~TokenSource() = default;
+    // False once every token was given; the source is then dropped.
+    virtual bool next(Sym& out) = 0;
+};
 
 class Lexer {
 public:
@@ -24,6 +33,8 @@ public:
     // resumes with the call after it.
     Sym next_token();
     void push_back(const Sym& token);
+    // The source's tokens come next, before anything pushed back earlier.
+    void push_back(std::unique_ptr<TokenSource> tokens);
     // Fails at max_include_depth with a message; the current source stays.
     bool push_source(std::istream& in, const char* name);
     bool push_source(std::unique_ptr<std::istream> in, const char* name);
@@ -60,6 +71,11 @@ private:
     SourceReader* suspended[max_include_depth] = {};
     SourceReader* source;
     std::ostream* err;
-    ListOf<Sym> pushed_back;
+    // Most recently pushed last: single tokens and whole token sources.
+    struct Pending {
+        std::unique_ptr<Sym> token;
+        std::unique_ptr<TokenSource> source;
+    };
+    std::vector<Pending> pushed_back;
     PreprocState preproc;
 };

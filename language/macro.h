@@ -7,6 +7,7 @@
 #include "foundation/list.h"
 #include "foundation/string.h"
 #include "language/sym.h"
+#include "language/token_seq.h"
 
 class Parameter : public ListElement {
 public:
@@ -17,7 +18,7 @@ public:
     ~Parameter() override = default;
 
     String name;
-    ListOf<Sym> arguments;  // filled only while an expansion runs
+    TokenSeq arguments;  // filled only while an expansion runs
 };
 
 class Macro : public ListElement {
@@ -35,6 +36,6 @@ public:
 
     String name;
     ListOf<Parameter> parameters;
-    ListOf<Sym> body;
+    TokenSeq body;
     std::uint32_t busy = 0;
 };

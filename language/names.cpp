@@ -52,24 +52,29 @@ bool Parser::parse_name(String& out)
         expected_kind(SYM_IDENT);
         return false;
     }
-    out = current.text;
+    // Parts gather in a growing buffer: adding each to a String would copy
+    // the whole name every time.
+    std::string name = current.text;
     advance();
     while (current.kind == KW_CONCAT) {
         advance();
         if (current.kind == SYM_IDENT) {
-            out += current.text;
+            name += current.text;
             advance();
         } else if (current.kind == KW_EXPR2ID) {
             advance();
             Number value;
             if (!expect(SYM_LPAREN) || !evaluate_detached(&value) || !expect(SYM_RPAREN))
                 return false;
-            out += decimal_text(value);
+            name += decimal_text(value).text();
         } else {
             expected_kind(SYM_IDENT);
             return false;
         }
+        if (name.size() > max_assembled_length)
+            return error("name too long");
     }
+    out = name.c_str();
     return true;
 }
 
@@ -78,11 +83,11 @@ bool Parser::parse_name(String& out)
 //       | "expr2str" "(" expression ")"
 bool Parser::parse_string(String& out)
 {
-    out = "";
+    std::string text;
     for (;;) {
         switch (current.kind) {
         case SYM_STRING:
-            out += current.text;
+            text += current.text;
             advance();
             break;
         case SYM_HEX: {
@@ -92,7 +97,7 @@ bool Parser::parse_string(String& out)
                 error("hexstring has got a NUL in it");
                 return false;
             }
-            out += bytes.c_str();
+            text += bytes.c_str();
             advance();
             break;
         }
@@ -101,7 +106,7 @@ bool Parser::parse_string(String& out)
             String name;
             if (!expect(SYM_LPAREN) || !parse_name(name) || !expect(SYM_RPAREN))
                 return false;
-            out += name;
+            text += name.text();
             break;
         }
         case KW_EXPR2STR: {
@@ -109,15 +114,19 @@ bool Parser::parse_string(String& out)
             Number value;
             if (!expect(SYM_LPAREN) || !evaluate_detached(&value) || !expect(SYM_RPAREN))
                 return false;
-            out += decimal_text(value);
+            text += decimal_text(value).text();
             break;
         }
         default:
             expected("string, hexstring, id2str(id) or expr2str(id)");
             return false;
         }
-        if (current.kind != KW_CONCAT)
+        if (text.size() > max_assembled_length)
+            return error("string too long");
+        if (current.kind != KW_CONCAT) {
+            out = text.c_str();
             return true;
+        }
         advance();
     }
 }

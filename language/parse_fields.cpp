@@ -1,7 +1,10 @@
 // The body of a def: blocks, members and field declarations, laid out as
 // they are read.
+#include <string>
+
 #include "language/definition_store.h"
 #include "language/parser.h"
+#include "language/stack_guard.h"
 
 namespace {
 
@@ -42,6 +45,10 @@ bool Parser::parse_block(Defn* def, Number* offset)
         advance();
     } else {
         error("expected {, struct or union");
+        return false;
+    }
+    if (stack_nearly_full()) {
+        error("blocks nested too deeply");
         return false;
     }
     if (!expect(SYM_LBRACE))
@@ -188,7 +195,11 @@ bool Parser::parse_field(Defn* def, Number* offset)
     Map* map = nullptr;
     int open_level = 1;
     Number width = 0;
-    String validity;
+    // Each valid attribute wraps all before it: the opening parentheses
+    // are counted and put in front once, so that many attributes still
+    // take linear time.
+    std::string validity;
+    std::size_t validity_wraps = 0;
     while (field_attribute_tokens.contains(current.kind)) {
         kind = current.kind;
         if (kind == KW_BITS) {
@@ -262,10 +273,14 @@ bool Parser::parse_field(Defn* def, Number* offset)
             String text;
             if (!parse_printable_string(text))
                 return false;
-            if (validity.length() == 0)
-                validity = text;
-            else
-                validity = String("( ") + validity + " ) && ( " + text + " )";
+            if (validity.empty() && validity_wraps == 0) {
+                validity = text.text();
+            } else {
+                ++validity_wraps;
+                validity += " ) && ( ";
+                validity += text.text();
+                validity += " )";
+            }
             break;
         }
         case KW_WIDTH: {
@@ -322,7 +337,10 @@ bool Parser::parse_field(Defn* def, Number* offset)
     f->name = name;
     f->open_level = std::uint16_t(open_level);
     f->width = std::uint16_t(width);
-    f->validity_text = validity;
+    std::string opening;
+    for (std::size_t i = 0; i < validity_wraps; ++i)
+        opening += "( ";
+    f->validity_text = (opening + validity).c_str();
     f->owner = def;
     def->fields.append(f);
     *offset += count * size;

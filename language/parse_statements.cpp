@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr int max_name_column = 500;
+
 // A directory opens as a stream here, but reading it fails with an exception.
 bool is_directory(const char* path)
 {
@@ -28,12 +30,12 @@ bool read_defined_name(Parser& p, String& out)
 {
     if (p.current.kind != SYM_IDENT)
         return p.expected_kind(SYM_IDENT);
-    out = p.current.text;
+    std::string name = p.current.text;
     p.advance_unexpanded();
     while (p.current.kind == KW_CONCAT) {
         p.advance_unexpanded();
         if (p.current.kind == SYM_IDENT) {
-            out += p.current.text;
+            name += p.current.text;
             p.advance_unexpanded();
         } else if (p.current.kind == KW_EXPR2ID) {
             p.advance();
@@ -45,11 +47,14 @@ bool read_defined_name(Parser& p, String& out)
             p.advance_unexpanded();
             char digits[32];
             *format_decimal(digits, value) = 0;
-            out += digits;
+            name += digits;
         } else {
             return p.expected_kind(SYM_IDENT);
         }
+        if (name.size() > max_assembled_length)
+            return p.error("name too long");
     }
+    out = name.c_str();
     return true;
 }
 
@@ -164,14 +169,18 @@ bool Parser::parse_def()
         delete def;
         return false;
     }
-    // Names of one def print in one column.
+    // Names of one def print in one column. A line shows no more than
+    // max_name_column columns, so no name is padded past them: one long
+    // name would otherwise make every other as long.
     int longest = 0;
     ListIterOf<Field> it(def->fields);
     for (Field* f = it.first(); f != nullptr; f = it.next())
         if (f->name.length() > longest)
             longest = f->name.length();
+    const int column = longest < max_name_column ? longest : max_name_column;
     for (Field* f = it.first(); f != nullptr; f = it.next())
-        f->name = f->name.fixed_width(longest);
+        if (f->name.length() < column)
+            f->name = f->name.fixed_width(column);
     add_defn(def);
     return true;
 }
@@ -339,7 +348,14 @@ bool Parser::parse_defm()
             ++depth;
         else if (current.kind == KW_ENDM)
             --depth;
-        macro->body.append(new Sym(current));
+        // The body stores the expansions of the macros it uses, which
+        // can grow fourfold with every short line.
+        if (macro->body.count() >= max_macro_tokens) {
+            error("macro too large");
+            delete macro;
+            return false;
+        }
+        macro->body.append(current);
         advance();
     }
     add_macro(macro);

@@ -6,6 +6,7 @@
 
 #include "foundation/flavour.h"
 #include "language/definition_store.h"
+#include "language/stack_guard.h"
 
 TokenSet count_starters;
 TokenSet field_attribute_tokens;
@@ -143,6 +144,71 @@ void Parser::enable_macro()
     advance();
 }
 
+// The tokens of one expansion, read from the macro's body and the arguments
+// of the call as the parser asks for them, so that a long expansion is never
+// held token by token.
+class Parser::MacroReplay : public TokenSource {
+public:
+    MacroReplay(Parser& parser_, const Macro& macro)
+        : parser(parser_), body(macro.body)
+    {
+        for (Parameter* p = macro.parameters.first(); p; p = static_cast<Parameter*>(p->next)) {
+            names.push_back(p->name);
+            arguments.push_back(p->arguments);
+        }
+    }
+
+    bool next(Sym& out) override
+    {
+        if (parser.expanded_tokens >= max_expanded_tokens) {
+            if (failed)
+                return false;
+            failed = true;
+            parser.error("macro expansions too large");
+            out = Sym(SYM_BAD_MACRO);
+            return true;
+        }
+        for (;;) {
+            if (argument >= 0) {
+                if (arguments[std::size_t(argument)].read(&argument_at, out)) {
+                    ++parser.expanded_tokens;
+                    return true;
+                }
+                argument = -1;
+            }
+            if (!body.read(&body_at, out))
+                return false;
+            argument = parameter_index(out);
+            if (argument < 0) {
+                ++parser.expanded_tokens;
+                return true;
+            }
+            argument_at = 0;
+        }
+    }
+
+private:
+    // The first parameter the token names, or -1.
+    int parameter_index(const Sym& t) const
+    {
+        if (t.kind != SYM_IDENT)
+            return -1;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (std::strcmp(names[i].text(), t.text) == 0)
+                return int(i);
+        return -1;
+    }
+
+    Parser& parser;
+    TokenSeq body;
+    std::vector<String> names;
+    std::vector<TokenSeq> arguments;
+    std::size_t body_at = 0;
+    int argument = -1;
+    std::size_t argument_at = 0;
+    bool failed = false;
+};
+
 void Parser::bad_macro_expansion(Macro* macro)
 {
     release_macro(macro);
@@ -155,6 +221,18 @@ void Parser::bad_macro_expansion(Macro* macro)
 // expands it in turn.
 void Parser::expand_macro(Macro* macro)
 {
+    // A call in an argument is expanded while the argument is read, so
+    // calls nested in arguments nest on the stack.
+    if (stack_nearly_full()) {
+        error("macro calls nested too deeply");
+        current = Sym(SYM_BAD_MACRO);
+        return;
+    }
+    if (expanded_tokens >= max_expanded_tokens) {
+        error("macro expansions too large");
+        current = Sym(SYM_BAD_MACRO);
+        return;
+    }
     macro->busy = 1;
     expanding.push_back(macro);
     advance();
@@ -162,6 +240,12 @@ void Parser::expand_macro(Macro* macro)
     if (current.kind == SYM_LPAREN) {
         for (;;) {
             advance();
+            // A call that failed inside the argument fails this one too,
+            // so that nested failures end at once.
+            if (current.kind == SYM_BAD_MACRO) {
+                bad_macro_expansion(macro);
+                return;
+            }
             if (!param) {
                 error(macro->name + " has too many macro arguments");
                 bad_macro_expansion(macro);
@@ -180,8 +264,17 @@ void Parser::expand_macro(Macro* macro)
                 case SYM_RBRACKET2: --double_brackets; break;
                 default: break;
                 }
-                param->arguments.append(new Sym(current));
+                if (param->arguments.count() >= max_macro_tokens) {
+                    error(macro->name + " has a macro argument too large");
+                    bad_macro_expansion(macro);
+                    return;
+                }
+                param->arguments.append(current);
                 advance();
+                if (current.kind == SYM_BAD_MACRO) {
+                    bad_macro_expansion(macro);
+                    return;
+                }
             }
             param = static_cast<Parameter*>(param->next);
             if (current.kind != SYM_COMMA)
@@ -198,27 +291,16 @@ void Parser::expand_macro(Macro* macro)
         return;
     }
 
+    // The replay gives the body with each parameter replaced by its
+    // argument, then the enable-macro token clears the busy flag, then the
+    // token after the call comes back.
     push_back(current);
-    current = Sym::enable_macro(macro->name.text());
-    for (Sym* b = macro->body.last(); b; b = static_cast<Sym*>(b->prev)) {
-        Parameter* p = nullptr;
-        if (b->kind == SYM_IDENT) {
-            for (p = macro->parameters.first(); p; p = static_cast<Parameter*>(p->next))
-                if (std::strcmp(p->name.text(), b->text) == 0)
-                    break;
-        }
-        if (p) {
-            for (Sym* a = p->arguments.last(); a; a = static_cast<Sym*>(a->prev)) {
-                push_back(current);
-                current = *a;
-            }
-        } else {
-            push_back(current);
-            current = *b;
-        }
-    }
+    push_back(Sym::enable_macro(macro->name.text()));
+    auto replay = std::make_unique<MacroReplay>(*this, *macro);
     for (Parameter* p = macro->parameters.first(); p; p = static_cast<Parameter*>(p->next))
         p->arguments.clear();
+    push_back(std::move(replay));
+    current = next_token();
 }
 
 bool Parser::expect(int kind)

@@ -25,6 +25,17 @@ inline constexpr int align_block_start = number_type_count + 1;
 inline constexpr int align_block_end = number_type_count + 2;
 inline constexpr int alignment_count = number_type_count + 3;
 
+// Tokens of one macro body or of one argument of a call.
+inline constexpr int max_macro_tokens = 1 << 20;
+// Tokens all the macro expansions of one Parser may give: an expansion
+// replays its body with every argument as often as the body names it, so
+// nested calls multiply.
+inline constexpr long long max_expanded_tokens = 1LL << 23;
+
+// Characters of a name or string assembled with concat: far more than any
+// real one, and far less than what macro expansions could assemble.
+inline constexpr std::size_t max_assembled_length = std::size_t(1) << 24;
+
 class Parser : public Lexer {
 public:
     // No name (or an empty one) for an expression text. Reads nothing: the
@@ -143,4 +154,6 @@ private:
     // Macros this parser set busy whose expansion has not ended yet; they are
     // released when an expansion fails or the parser goes away.
     std::vector<Macro*> expanding;
+    class MacroReplay;
+    long long expanded_tokens = 0;
 };

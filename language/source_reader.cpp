@@ -9,36 +9,21 @@ PreprocState::~PreprocState() { clear(); }
 
 void PreprocState::clear()
 {
-    while (names) {
-        NameNode* n = names;
-        names = n->next;
-        delete n;
-    }
+    names.clear();
     while (conditions)
         pop_condition();
 }
 
-void PreprocState::add_define(const char* name) { names = new NameNode{name, names}; }
+void PreprocState::add_define(const char* name) { ++names[name]; }
 
 void PreprocState::remove_define(const char* name)
 {
-    for (NameNode** link = &names; *link; link = &(*link)->next) {
-        if ((*link)->name == name) {
-            NameNode* n = *link;
-            *link = n->next;
-            delete n;
-            return;
-        }
-    }
+    auto it = names.find(name);
+    if (it != names.end() && --it->second == 0)
+        names.erase(it);
 }
 
-bool PreprocState::is_defined(const char* name) const
-{
-    for (const NameNode* n = names; n; n = n->next)
-        if (n->name == name)
-            return true;
-    return false;
-}
+bool PreprocState::is_defined(const char* name) const { return names.count(name) != 0; }
 
 void PreprocState::define(const char* name)
 {

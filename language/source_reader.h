@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 // Defined names and open conditions. One belongs to each lexer and is shared
 // by all of its sources, so both carry across include boundaries.
@@ -32,17 +33,15 @@ public:
     void clear();
 
 private:
-    struct NameNode {
-        std::string name;
-        NameNode* next;
-    };
     struct ConditionNode {
         bool value;
         bool else_taken;
         ConditionNode* next;
     };
 
-    NameNode* names = nullptr;            // newest first
+    // Each defined name with how often it was added; only whether a name is
+    // there shows, so a table looks it up in constant time.
+    std::unordered_map<std::string, int> names;
     ConditionNode* conditions = nullptr;  // top first
     int false_conditions = 0;             // keeps active() constant-time
 };

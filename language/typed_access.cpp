@@ -1,10 +1,53 @@
 #include "language/typed_access.h"
 
+#include <functional>
+#include <unordered_map>
+
 #include "language/defn.h"
+#include "language/evaluator.h"
 #include "language/expression_text.h"
 #include "sources/mem_section.h"
 
 namespace {
+
+// The values of expr fields already found during one outermost fetch of an
+// expr field. Fields that name each other several times over would
+// otherwise be evaluated once for every path through them. Target memory and
+// the definitions do not change during one fetch, so a value found once
+// stands; it is reused only where its evaluation would again stay within
+// max_field_nesting, so the reuse never turns a failure into a value.
+struct ExprValueKey {
+    const Field* field;
+    Number address;
+    bool operator==(const ExprValueKey& o) const { return field == o.field && address == o.address; }
+};
+
+struct ExprValueKeyHash {
+    std::size_t operator()(const ExprValueKey& k) const
+    {
+        return std::hash<const void*>()(k.field) ^ (std::hash<Number>()(k.address) * 31);
+    }
+};
+
+struct ExprValue {
+    Number value;
+    // Deepest nesting its evaluation reached, counted from where it began.
+    std::int32_t height;
+};
+
+std::unordered_map<ExprValueKey, ExprValue, ExprValueKeyHash> expr_values;
+int expr_fetches_running = 0;
+
+struct ExprFetchScope {
+    ExprFetchScope() { ++expr_fetches_running; }
+    ~ExprFetchScope()
+    {
+        if (--expr_fetches_running == 0)
+            expr_values.clear();
+    }
+    ExprFetchScope(const ExprFetchScope&) = delete;
+    ExprFetchScope& operator=(const ExprFetchScope&) = delete;
+};
 
 bool is_number_type(int type) { return type >= 0 && type < number_type_count; }
 
@@ -166,11 +209,29 @@ bool Field::fetch(Number* result, Number address) const
 {
     if (type != FT_EXPR)
         return read_bits(type, bit_range, attributes, address, result);
+    ExprFetchScope scope;
+    const ExprValueKey key{this, address};
+    auto known = expr_values.find(key);
+    if (known != expr_values.end() && field_nesting + known->second.height < max_field_nesting) {
+        // The evaluation around this one went as deep as this one did.
+        if (field_nesting + known->second.height > deepest_field_nesting)
+            deepest_field_nesting = field_nesting + known->second.height;
+        *result = known->second.value;
+        return true;
+    }
+    const std::int32_t start = field_nesting;
+    const std::int32_t outer_deepest = deepest_field_nesting;
+    deepest_field_nesting = start - 1;
     Number dot = address;
-    if (!evaluate_text(expression_text.text(), 0, result, &dot, owner, address - offset))
+    const bool ok = evaluate_text(expression_text.text(), 0, result, &dot, owner, address - offset);
+    const std::int32_t height = deepest_field_nesting - start;
+    if (deepest_field_nesting < outer_deepest)
+        deepest_field_nesting = outer_deepest;
+    if (!ok)
         return false;
     *result = (attributes & ATTR_SIGNED) ? extract_bits_signed(bit_range, *result)
                                          : extract_bits(bit_range, *result);
+    expr_values[key] = ExprValue{*result, height};
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -27,6 +28,7 @@ namespace {
 
 constexpr Number section_base = 0x100;
 constexpr std::size_t section_size = 256;
+constexpr std::size_t format_text_limit = 1 << 16;
 
 class FixedSection : public MemSection {
 public:
@@ -56,6 +58,35 @@ public:
     }
     unsigned char bytes[section_size];
 };
+
+// Relative paths on the command line (the corpus, the dictionary, where
+// artifacts go) name places below the caller's directory; they are made
+// absolute before the target moves into its own.
+void make_paths_absolute(int argc, char** argv)
+{
+    static std::vector<std::string> kept;
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) == nullptr)
+        return;
+    kept.reserve(std::size_t(argc));  // the pointers handed back must stay put
+    const char* const path_flags[] = {"-dict=", "-artifact_prefix=", "-exact_artifact_path="};
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        std::string prefix;
+        if (!arg.empty() && arg[0] == '-') {
+            for (const char* flag : path_flags)
+                if (arg.rfind(flag, 0) == 0)
+                    prefix = flag;
+            if (prefix.empty())
+                continue;
+            arg = arg.substr(prefix.size());
+        }
+        if (arg.empty() || arg[0] == '/')
+            continue;
+        kept.push_back(prefix + cwd + "/" + arg);
+        argv[i] = kept.back().data();
+    }
+}
 
 void setup_once()
 {
@@ -116,18 +147,29 @@ void format_everything()
     for (auto& bucket : defn_table) {
         ListIterOf<Defn> defs(bucket);
         for (Defn* d = defs.first(); d != nullptr; d = defs.next()) {
-            std::ostringstream out;
+            // Bounded as a field line's text is, since nested values
+            // multiply with every level.
+            LimitedText out(format_text_limit);
             d->print_instance(out, section_base, 2);
             ListIterOf<Field> fields(d->fields);
             for (Field* f = fields.first(); f != nullptr; f = fields.next()) {
-                f->print_type_and_count(out);
-                f->print_value(out, section_base + f->offset, f->open_level);
+                LimitedText type(format_text_limit);
+                f->print_type_and_count(type);
+                LimitedText value(format_text_limit);
+                f->print_value(value, section_base + f->offset, f->open_level);
             }
         }
     }
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    make_paths_absolute(*argc, *argv);
+    setup_once();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -136,20 +136,22 @@ TEST_F(EvaluatorTest, DotIsTheCallersValue)
 
 TEST_F(EvaluatorTest, DeepNestingIsRefusedNotCrashed)
 {
-    std::string deep(max_expression_depth + 10, '(');
+    // Far more than any stack holds.
+    constexpr std::size_t hostile_depth = 1000000;
+    std::string deep(hostile_depth, '(');
     deep += "1";
-    deep += std::string(max_expression_depth + 10, ')');
+    deep += std::string(hostile_depth, ')');
     Outcome r = evaluate(deep.c_str());
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.messages.find("expression nested too deeply"), std::string::npos);
 
-    std::string negations(max_expression_depth + 10, '-');
+    std::string negations(hostile_depth, '-');
     negations += "1";
     EXPECT_FALSE(evaluate(negations.c_str()).ok);
 
-    std::string shallow(50, '(');
+    std::string shallow(300, '(');
     shallow += "1";
-    shallow += std::string(50, ')');
+    shallow += std::string(300, ')');
     EXPECT_TRUE(evaluate(shallow.c_str()).ok);
 }
 

@@ -98,11 +98,11 @@ TEST_F(StatementsTest, MacroBodiesKeepNestedDefmAndStoreExpansions)
     Macro* outer = find_macro("outer");
     ASSERT_NE(outer, nullptr);
     std::vector<int> kinds;
-    ListIterOf<Sym> it(outer->body);
-    for (Sym* s = it.first(); s != nullptr; s = it.next())
-        kinds.push_back(s->kind);
+    const std::vector<Sym> body = outer->body.to_vector();
+    for (const Sym& s : body)
+        kinds.push_back(s.kind);
     EXPECT_EQ(kinds, (std::vector<int>{KW_DEFM, SYM_IDENT, SYM_INTEGER, KW_ENDM, SYM_INTEGER}));
-    EXPECT_EQ(outer->body.last()->value, 2u);
+    EXPECT_EQ(body.back().value, 2u);
     Macro* p = find_macro("p");
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->parameters.count(), 2);
