@@ -298,6 +298,7 @@ TEST(OutOfMemory, AFailedAllocationEndsTheProgram)
         volatile std::size_t n = std::size_t(1) << 62;
         static char* volatile kept;
         kept = new char[n];
+        (void)kept;
     };
     EXPECT_EXIT(allocate_too_much(), ::testing::ExitedWithCode(1), "^zj: out of memory\n$");
 }

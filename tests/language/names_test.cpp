@@ -47,10 +47,12 @@ TEST_F(NamesTest, Names)
         String out;
         bool ok = t.parser.parse_name(out);
         EXPECT_EQ(ok, c.result != nullptr) << c.text;
-        if (ok)
+        if (ok) {
             EXPECT_STREQ(out.text(), c.result) << c.text;
-        if (c.message)
+        }
+        if (c.message) {
             EXPECT_NE(t.messages().find(c.message), std::string::npos) << t.messages();
+        }
         else
             EXPECT_EQ(t.messages(), "") << c.text;
     }
@@ -75,10 +77,12 @@ TEST_F(NamesTest, StringExpressions)
         String out;
         bool ok = t.parser.parse_string(out);
         EXPECT_EQ(ok, c.result != nullptr) << c.text;
-        if (ok)
+        if (ok) {
             EXPECT_STREQ(out.text(), c.result) << c.text;
-        if (c.message)
+        }
+        if (c.message) {
             EXPECT_NE(t.messages().find(c.message), std::string::npos) << t.messages();
+        }
     }
 }
 

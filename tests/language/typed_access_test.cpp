@@ -60,9 +60,10 @@ TEST_F(TypedAccessTest, ReadsJoinCutAndExtend)
         Number value = 0x5A5A;
         bool ok = read_bits(c.type, c.range, c.attributes, c.address, &value);
         EXPECT_EQ(ok, c.ok) << "type " << c.type << " at " << c.address;
-        if (c.ok && ok)
+        if (c.ok && ok) {
             EXPECT_EQ(value, Number(wide_numbers ? c.value64 : c.value32))
                 << "type " << c.type << " at " << c.address;
+        }
     }
 }
 
@@ -130,8 +131,9 @@ TEST_F(TypedAccessTest, WriteBitsRoundTrips)
         EXPECT_EQ(after & ~mask, before & ~mask) << "bits outside the range changed";
         int n = number_type_size(c.type);
         for (int i = 0; i < 16; ++i)
-            if (i < 4 || i >= 4 + n)
+            if (i < 4 || i >= 4 + n) {
                 EXPECT_EQ(s->bytes[i], fill) << "byte " << i << " outside the number changed";
+            }
     }
 }
 
