@@ -12,12 +12,14 @@
 #include "regex/ere.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: ere_grep_count pattern file\n");
+  bool fold = argc == 4 && std::strcmp(argv[1], "-i") == 0;
+  if (argc != 3 && !fold) {
+    std::fprintf(stderr, "usage: ere_grep_count [-i] pattern file\n");
     return 2;
   }
+  argv += fold ? 1 : 0;
   int error = 0;
-  EreProgram* program = ere_compile(argv[1], 0, &error);
+  EreProgram* program = ere_compile(argv[1], fold ? ere_ignore_case : 0, &error);
   if (!program) {
     std::fprintf(stderr, "bad ERE: %s\n", ere_error_text(error));
     return 2;
@@ -52,6 +54,10 @@ int main(int argc, char** argv) {
       }
       *nl = 0;
       int start, length;
+      if (fold) {
+        for (char* c = line; *c; ++c)
+          if (*c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c - 'A' + 'a');
+      }
       if (ere_search(program, ere_stop_at_accept, line, 0, &start, &length, nullptr)) ++count;
       line = nl + 1;
       if (line >= end) break;
