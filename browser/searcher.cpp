@@ -112,12 +112,11 @@ const char* Searcher::subject(const char* text) const
 
 int Searcher::matches(const char* text) const
 {
-    const char* t = subject(text);
-    if (program) {
-        int start = 0, length = 0;
-        return ere_search(program, ere_stop_at_accept, t, 0, &start, &length, nullptr);
-    }
-    return std::strstr(t, pattern_text) != nullptr;
+    // A line test needs only yes or no; the engine folds case as it reads
+    // instead of searching a lowered copy.
+    if (program)
+        return ere_contains(program, case_flag ? 0 : ere_fold_case, text, 0);
+    return std::strstr(subject(text), pattern_text) != nullptr;
 }
 
 int Searcher::match_extent(const char* text, int* start, int* end) const

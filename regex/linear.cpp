@@ -21,6 +21,10 @@
 
 #include "regex/program.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Context classes of the character before a position (forward) or at it
@@ -53,7 +57,14 @@ struct Edge {
   int target;  // the state reached (forward) or left (backward)
 };
 
-enum Mode { forward_any_start, forward_one_start_cut, forward_one_start, backward };
+// The folded scan is the forward scan from every start over a text whose
+// A to Z read as a to z.
+enum Mode { forward_any_start, forward_one_start_cut, forward_one_start, backward, forward_any_start_folded };
+constexpr int mode_count = 5;
+
+bool any_start(int mode) { return mode == forward_any_start || mode == forward_any_start_folded; }
+
+unsigned char folded(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
@@ -67,6 +78,7 @@ struct Dfa {
   std::vector<std::int32_t> table;        // rows of `stride` entries
   std::vector<std::int32_t> class_table;  // the same by class, `symbols` a row
   int initial[3] = {-1, -1, -1};    // the scan's first state, by context
+  const std::uint8_t* class_of = nullptr;  // of each byte as this scan reads it
 };
 
 struct EreLinear {
@@ -80,12 +92,19 @@ struct EreLinear {
   std::unordered_map<std::string, int> set_index;
   std::vector<std::uint8_t> set_has_class;  // byte_sets.size() x classes
   std::uint8_t class_of[256] = {};
+  std::uint8_t folded_class_of[256] = {};  // the class of the byte's lower case
   int classes = 0;
   std::vector<std::uint8_t> class_context;  // ctx_edge for the NUL class
   std::string literal;                      // every match contains it
   size_t rare_index = 0;                    // of its rarest byte
-  Dfa dfa[4];
+  bool only_literal = false;                // the pattern is the literal and nothing else
+  bool literal_has_upper = false;           // so a folded text never holds it
+  // No match can begin after the text's first position (every path starts
+  // with ^): once nothing is active a scan from every start is over.
+  bool late_starts_fail = false;
+  Dfa dfa[mode_count];
   bool skippable[256] = {};
+  bool folded_skippable[256] = {};
   bool skippable_known = false;
   bool skip_enabled = true;
   long skip_entries = 0, skipped_bytes = 0;
@@ -151,6 +170,34 @@ void collect_literals(const EreNode* n, std::string& run, std::string& best) {
   if (run.size() > best.size()) best = run;
 }
 
+// Only characters and strings, one after another.
+bool is_only_literal(const EreNode* n) {
+  if (n->op == ere_op_concatenation) return is_only_literal(n->first.child) && is_only_literal(n->second.right);
+  return n->op == ere_op_char || n->op == ere_op_string;
+}
+
+// Whether a start after the text's first position, before a character of
+// any context, can neither accept nor go on consuming.
+bool late_starts_fail(const EreLinear& l) {
+  for (std::uint8_t before : {ctx_word, ctx_other}) {
+    for (std::uint8_t at : {ctx_edge, ctx_word, ctx_other}) {
+      std::vector<int> stack{l.start};
+      std::vector<std::uint8_t> seen(static_cast<size_t>(l.states), 0);
+      while (!stack.empty()) {
+        int q = stack.back();
+        stack.pop_back();
+        if (seen[static_cast<size_t>(q)]) continue;
+        seen[static_cast<size_t>(q)] = 1;
+        if (l.accepting[static_cast<size_t>(q)] || !l.consume[static_cast<size_t>(q)].empty()) return false;
+        for (const Edge& e : l.zero_width[static_cast<size_t>(q)]) {
+          if (assertion_holds(static_cast<std::uint8_t>(e.set), before, at)) stack.push_back(e.target);
+        }
+      }
+    }
+  }
+  return true;
+}
+
 void build_classes(EreLinear& l) {
   // Bytes that every set, the word test and the NUL test treat alike share
   // a class.
@@ -175,6 +222,7 @@ void build_classes(EreLinear& l) {
     l.class_of[c] = static_cast<std::uint8_t>(id);
   }
   l.classes = static_cast<int>(ids.size());
+  for (unsigned c = 0; c < 256; ++c) l.folded_class_of[c] = l.class_of[folded(static_cast<unsigned char>(c))];
   l.set_has_class.assign(l.byte_sets.size() * static_cast<size_t>(l.classes), 0);
   for (unsigned c = 0; c < 256; ++c) {
     for (size_t s = 0; s < l.byte_sets.size(); ++s) {
@@ -196,7 +244,7 @@ std::int32_t forward_step(EreLinear& l, Dfa& d, int from, int cls) {
   bool cut = d.mode != forward_one_start;
   ++l.generation;
   l.stack.assign(d.sets[static_cast<size_t>(from)].begin(), d.sets[static_cast<size_t>(from)].end());
-  if (d.mode == forward_any_start) l.stack.push_back(l.start);
+  if (any_start(d.mode)) l.stack.push_back(l.start);
   l.closure.clear();
   bool accepts = false;
   while (!l.stack.empty()) {
@@ -305,7 +353,7 @@ constexpr std::int32_t flag_bit = 1, stop_bit = 2, empty_bit = 4, low_bits = 7;
 std::int32_t transition(EreLinear& l, Dfa& d, int row, int symbol) {
   int from = row / d.stride;
   bool text_start = d.mode == backward && symbol == 256;
-  int cls = text_start ? l.classes : l.class_of[symbol];
+  int cls = text_start ? l.classes : d.class_of[symbol];
   size_t class_slot = static_cast<size_t>(from) * static_cast<size_t>(d.symbols) + static_cast<size_t>(cls);
   std::int32_t t = d.class_table[class_slot];
   if (t < 0) {
@@ -313,7 +361,8 @@ std::int32_t transition(EreLinear& l, Dfa& d, int row, int symbol) {
     std::uint8_t context = text_start ? ctx_edge : l.class_context[static_cast<size_t>(cls)];
     bool stop = (d.mode != backward && context == ctx_edge) || (d.mode == backward && text_start) ||
                 ((d.mode == forward_one_start || d.mode == forward_one_start_cut) && l.next.empty());
-    bool empty = d.mode == forward_any_start && l.skip_enabled && l.next.empty() && !stop;
+    if (any_start(d.mode) && l.late_starts_fail && l.next.empty()) stop = true;
+    bool empty = any_start(d.mode) && l.skip_enabled && l.next.empty() && !stop;
     bool flush = d.sets.size() >= max_dfa_states;
     if (flush) clear_dfa(d);
     int to = intern_state(d, l.next, context);
@@ -331,6 +380,7 @@ Dfa& dfa(EreLinear& l, int mode) {
     d.mode = mode;
     d.symbols = l.classes + (mode == backward ? 1 : 0);
     d.stride = mode == backward ? 264 : 256;  // every byte, plus the text start
+    d.class_of = mode == forward_any_start_folded ? l.folded_class_of : l.class_of;
   }
   return d;
 }
@@ -340,9 +390,9 @@ EreLinear& linear_of(EreProgram* program) {
   return *program->linear;
 }
 
-std::uint8_t context_before(const EreLinear& l, const char* text, int position) {
+std::uint8_t context_before(const EreLinear& l, const std::uint8_t* class_of, const char* text, int position) {
   if (position == 0) return ctx_edge;
-  return l.class_context[l.class_of[static_cast<unsigned char>(text[position - 1])]];
+  return l.class_context[class_of[static_cast<unsigned char>(text[position - 1])]];
 }
 
 // Row of the scan's first state.
@@ -368,14 +418,16 @@ void find_skippable_bytes(EreLinear& l, Dfa& d) {
     }
   }
   for (int c = 0; c < 256; ++c) l.skippable[c] = c != 0 && skip_class[l.class_of[c]];
+  for (int c = 0; c < 256; ++c) l.folded_skippable[c] = l.skippable[folded(static_cast<unsigned char>(c))];
   l.skippable_known = true;
 }
 
 // First position at or after `from` where some match ends, or -1.
-int first_accepting_end(EreLinear& l, const char* text, int from) {
-  Dfa& d = dfa(l, forward_any_start);
-  if (!l.skippable_known) find_skippable_bytes(l, d);
-  std::int32_t row = initial_row(l, d, context_before(l, text, from));
+int first_accepting_end(EreLinear& l, const char* text, int from, int mode = forward_any_start) {
+  if (!l.skippable_known) find_skippable_bytes(l, dfa(l, forward_any_start));
+  Dfa& d = dfa(l, mode);
+  const bool* skippable = mode == forward_any_start_folded ? l.folded_skippable : l.skippable;
+  std::int32_t row = initial_row(l, d, context_before(l, d.class_of, text, from));
   const std::int32_t* table = d.table.data();
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text + from);
   for (;;) {
@@ -389,7 +441,7 @@ int first_accepting_end(EreLinear& l, const char* text, int from) {
       if (t & stop_bit) return -1;
       if (t & empty_bit) {
         const unsigned char* q = ++p;
-        while (l.skippable[*p]) ++p;
+        while (skippable[*p]) ++p;
         // Skipping pays only when runs are long; on text where they are
         // short, rebuild the automaton without the empty marks.
         l.skipped_bytes += p - q;
@@ -405,7 +457,7 @@ int first_accepting_end(EreLinear& l, const char* text, int from) {
         if (p == q && !rebuilt) {
           row = t & ~low_bits;
         } else {
-          row = initial_row(l, d, l.class_context[l.class_of[p[-1]]]);
+          row = initial_row(l, d, l.class_context[d.class_of[p[-1]]]);
           table = d.table.data();
         }
         continue;
@@ -437,7 +489,7 @@ int leftmost_start(EreLinear& l, const char* text, int from, int limit) {
 // Preferred end of the match from `from`, ends at most limit, or -1.
 int best_end(EreLinear& l, int flags, const char* text, int from, int limit) {
   Dfa& d = dfa(l, (flags & ere_stop_at_accept) ? forward_one_start_cut : forward_one_start);
-  std::int32_t row = initial_row(l, d, context_before(l, text, from));
+  std::int32_t row = initial_row(l, d, context_before(l, l.class_of, text, from));
   bool shortest = flags & ere_prefer_shortest;
   int best = -1;
   for (int p = from;; ++p) {
@@ -462,6 +514,52 @@ int commonness(unsigned char c) {
   if (c >= 'A' && c <= 'Z') return 50;
   if (c >= '0' && c <= '9') return 60;
   return 40;
+}
+
+#if defined(__SSE2__)
+// First a, b or NUL from s: aligned blocks of 16, so a read never crosses
+// into a page the text does not reach; bytes before s are masked off.
+__attribute__((no_sanitize("address"))) const char* find_either_or_end(const char* s, char a, char b) {
+  const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), zero = _mm_setzero_si128();
+  unsigned misalign = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(s) & 15);
+  const char* block = s - misalign;
+  auto hits_in = [&](const char* at) {
+    __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(at));
+    __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb)), _mm_cmpeq_epi8(x, zero));
+    return static_cast<unsigned>(_mm_movemask_epi8(m));
+  };
+  unsigned hits = hits_in(block) & (0xffffu << misalign);
+  while (!hits) {
+    block += 16;
+    hits = hits_in(block);
+  }
+  return block + __builtin_ctz(hits);
+}
+#else
+const char* find_either_or_end(const char* s, char a, char b) {
+  while (*s && *s != a && *s != b) ++s;
+  return s;
+}
+#endif
+
+// The literal in a text read with A to Z as a to z: candidates are the
+// places of the rare byte in either case.
+bool contains_folded_literal(const EreLinear& l, const char* text) {
+  if (l.literal_has_upper) return false;
+  const std::string& lit = l.literal;
+  size_t at = l.rare_index;
+  if (strnlen(text, at) < at) return false;
+  char rare = lit[at];
+  char other = rare >= 'a' && rare <= 'z' ? static_cast<char>(rare - 'a' + 'A') : rare;
+  for (const char* p = text + at;;) {
+    const char* hit = find_either_or_end(p, rare, other);
+    if (!*hit) return false;
+    const char* begin = hit - at;
+    size_t i = 0;
+    while (i < lit.size() && folded(static_cast<unsigned char>(begin[i])) == static_cast<unsigned char>(lit[i])) ++i;
+    if (i == lit.size()) return true;
+    p = hit + 1;
+  }
 }
 
 // One pass over the text up to its NUL: strchr looks for the rare byte and
@@ -558,7 +656,10 @@ EreLinear* ere_linear_new(const EreProgram* program) {
     if (commonness(static_cast<unsigned char>(l.literal[i])) <
         commonness(static_cast<unsigned char>(l.literal[l.rare_index])))
       l.rare_index = i;
+    if (l.literal[i] >= 'A' && l.literal[i] <= 'Z') l.literal_has_upper = true;
   }
+  l.only_literal = !l.literal.empty() && is_only_literal(program->tree);
+  l.late_starts_fail = late_starts_fail(l);
   return lp;
 }
 
@@ -566,6 +667,19 @@ void ere_linear_free(EreLinear* linear) { delete linear; }
 
 int ere_linear_run(EreProgram* program, int match_flags, const char* text, int start_offset, int limit_offset) {
   return best_end(linear_of(program), match_flags, text, start_offset, limit_offset);
+}
+
+int ere_linear_contains(EreProgram* program, bool fold_case, const char* text, int start_offset) {
+  EreLinear& l = linear_of(program);
+  // A pattern tied to the text's start ends its scan within a few bytes,
+  // sooner than a search for its literal would.
+  if (!l.literal.empty() && !l.late_starts_fail) {
+    const char* from = text + start_offset;
+    bool found = fold_case ? contains_folded_literal(l, from) : contains_literal(l, from);
+    if (!found || l.only_literal) return found ? 1 : 0;
+  }
+  int mode = fold_case ? forward_any_start_folded : forward_any_start;
+  return first_accepting_end(l, text, start_offset, mode) >= 0 ? 1 : 0;
 }
 
 int ere_linear_search(EreProgram* program, int match_flags, const char* text, int start_offset, int* match_start,

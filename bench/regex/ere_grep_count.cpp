@@ -1,6 +1,7 @@
-// ere_grep_count PATTERN FILE: prints how many lines of FILE contain a match
-// of PATTERN, testing each line as the browser's line searches do (match
-// flags 2 from offset 0, no captures).
+// ere_grep_count [-i] PATTERN FILE: prints how many lines of FILE contain a
+// match of PATTERN, testing each line as the browser's line searches do (the
+// yes-or-no search from offset 0; with -i the pattern ignores case and the
+// text is folded as it is read).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -53,12 +54,7 @@ int main(int argc, char** argv) {
         else break;
       }
       *nl = 0;
-      int start, length;
-      if (fold) {
-        for (char* c = line; *c; ++c)
-          if (*c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c - 'A' + 'a');
-      }
-      if (ere_search(program, ere_stop_at_accept, line, 0, &start, &length, nullptr)) ++count;
+      if (ere_contains(program, fold ? ere_fold_case : 0, line, 0)) ++count;
       line = nl + 1;
       if (line >= end) break;
     }
