@@ -1,5 +1,6 @@
 // The linear matcher: lazily built deterministic automata over the
-// epsilon-free automaton, for patterns without back-references.
+// epsilon-free automaton, for patterns without back-references; and the
+// yes-or-no search, which hands patterns with them to the walk.
 //
 // For a search the set of (state, position) pairs a start can reach decides
 // everything the walk reports when no captures are asked for: a start
@@ -10,7 +11,8 @@
 // which a match starts, giving the leftmost; a forward scan from that start
 // alone gives the preferred end. Each scan reads a character once per
 // position and keeps no per-position memory, so time is linear in the text
-// and the stack does not grow with it.
+// and the stack does not grow with it. A caller that needs only yes or no
+// gets the first scan alone, which stops where the first match ends.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -59,6 +61,14 @@ struct Edge {
 
 // The folded scan is the forward scan from every start over a text whose
 // A to Z read as a to z.
+// The bytes a skip stops at, as ranges low..low + span, when there are few
+// enough of them to be tested sixteen at a time.
+constexpr int max_stop_ranges = 4;
+struct StopRanges {
+  int count = 0;  // 0: too many ranges, bytes are tested one by one
+  unsigned char low[max_stop_ranges] = {}, span[max_stop_ranges] = {};
+};
+
 enum Mode { forward_any_start, forward_one_start_cut, forward_one_start, backward, forward_any_start_folded };
 constexpr int mode_count = 5;
 
@@ -105,6 +115,7 @@ struct EreLinear {
   Dfa dfa[mode_count];
   bool skippable[256] = {};
   bool folded_skippable[256] = {};
+  StopRanges stops, folded_stops;  // the bytes that are not skippable
   bool skippable_known = false;
   bool skip_enabled = true;
   long skip_entries = 0, skipped_bytes = 0;
@@ -406,6 +417,71 @@ int initial_row(EreLinear& l, Dfa& d, std::uint8_t context) {
   return d.initial[context] * d.stride;
 }
 
+StopRanges stop_ranges(const bool* skippable) {
+  StopRanges r;
+  for (int c = 0; c < 256;) {
+    if (skippable[c]) {
+      ++c;
+      continue;
+    }
+    int low = c;
+    while (c < 256 && !skippable[c]) ++c;
+    if (r.count == max_stop_ranges) return StopRanges{};
+    r.low[r.count] = static_cast<unsigned char>(low);
+    r.span[r.count] = static_cast<unsigned char>(c - 1 - low);
+    ++r.count;
+  }
+  return r;
+}
+
+#if defined(__SSE2__)
+// First byte at or after p that a skip stops at. The NUL is always one, and
+// the reads are aligned blocks of 16, so none crosses into a page the text
+// does not reach; bytes before p are masked off.
+template <int n>
+__attribute__((no_sanitize("address"))) const unsigned char* skip_to_stop(const unsigned char* p,
+                                                                          const StopRanges& r) {
+  __m128i low[n], span[n];
+  for (int i = 0; i < n; ++i) {
+    low[i] = _mm_set1_epi8(static_cast<char>(r.low[i]));
+    span[i] = _mm_set1_epi8(static_cast<char>(r.span[i]));
+  }
+  auto stops_in = [&](const unsigned char* at) {
+    __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(at));
+    __m128i m = _mm_setzero_si128();
+    for (int i = 0; i < n; ++i) {
+      __m128i d = _mm_sub_epi8(x, low[i]);  // in the range when d <= span, unsigned
+      m = _mm_or_si128(m, _mm_cmpeq_epi8(_mm_min_epu8(d, span[i]), d));
+    }
+    return static_cast<unsigned>(_mm_movemask_epi8(m));
+  };
+  unsigned misalign = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(p) & 15);
+  const unsigned char* block = p - misalign;
+  unsigned hits = stops_in(block) & (0xffffu << misalign);
+  while (!hits) {
+    block += 16;
+    hits = stops_in(block);
+  }
+  return block + __builtin_ctz(hits);
+}
+#endif
+
+const unsigned char* skip_run(const unsigned char* p, const bool* skippable, const StopRanges& r) {
+#if defined(__SSE2__)
+  switch (r.count) {
+    case 1: return skip_to_stop<1>(p, r);
+    case 2: return skip_to_stop<2>(p, r);
+    case 3: return skip_to_stop<3>(p, r);
+    case 4: return skip_to_stop<4>(p, r);
+    default: break;
+  }
+#else
+  (void)r;
+#endif
+  while (skippable[*p]) ++p;
+  return p;
+}
+
 // Bytes after which, from a state with nothing active, still nothing is
 // active and nothing accepted, whatever came before: a scan in such a state
 // passes over them without stepping the automaton.
@@ -419,6 +495,8 @@ void find_skippable_bytes(EreLinear& l, Dfa& d) {
   }
   for (int c = 0; c < 256; ++c) l.skippable[c] = c != 0 && skip_class[l.class_of[c]];
   for (int c = 0; c < 256; ++c) l.folded_skippable[c] = l.skippable[folded(static_cast<unsigned char>(c))];
+  l.stops = stop_ranges(l.skippable);
+  l.folded_stops = stop_ranges(l.folded_skippable);
   l.skippable_known = true;
 }
 
@@ -427,6 +505,7 @@ int first_accepting_end(EreLinear& l, const char* text, int from, int mode = for
   if (!l.skippable_known) find_skippable_bytes(l, dfa(l, forward_any_start));
   Dfa& d = dfa(l, mode);
   const bool* skippable = mode == forward_any_start_folded ? l.folded_skippable : l.skippable;
+  const StopRanges& stops = mode == forward_any_start_folded ? l.folded_stops : l.stops;
   std::int32_t row = initial_row(l, d, context_before(l, d.class_of, text, from));
   const std::int32_t* table = d.table.data();
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text + from);
@@ -441,7 +520,7 @@ int first_accepting_end(EreLinear& l, const char* text, int from, int mode = for
       if (t & stop_bit) return -1;
       if (t & empty_bit) {
         const unsigned char* q = ++p;
-        while (skippable[*p]) ++p;
+        p = skip_run(p, skippable, stops);
         // Skipping pays only when runs are long; on text where they are
         // short, rebuild the automaton without the empty marks.
         l.skipped_bytes += p - q;
@@ -529,11 +608,18 @@ __attribute__((no_sanitize("address"))) const char* find_either_or_end(const cha
     return static_cast<unsigned>(_mm_movemask_epi8(m));
   };
   unsigned hits = hits_in(block) & (0xffffu << misalign);
-  while (!hits) {
-    block += 16;
+  if (hits) return block + __builtin_ctz(hits);
+  block += 16;
+  // Two blocks a round: a 32-byte-aligned pair never crosses a page either.
+  if (reinterpret_cast<std::uintptr_t>(block) & 16) {
     hits = hits_in(block);
+    if (hits) return block + __builtin_ctz(hits);
+    block += 16;
   }
-  return block + __builtin_ctz(hits);
+  for (;; block += 32) {
+    unsigned low = hits_in(block), high = hits_in(block + 16);
+    if (low | high) return block + __builtin_ctz(low | high << 16);
+  }
 }
 #else
 const char* find_either_or_end(const char* s, char a, char b) {
@@ -548,7 +634,7 @@ bool contains_folded_literal(const EreLinear& l, const char* text) {
   if (l.literal_has_upper) return false;
   const std::string& lit = l.literal;
   size_t at = l.rare_index;
-  if (strnlen(text, at) < at) return false;
+  if (at && strnlen(text, at) < at) return false;
   char rare = lit[at];
   char other = rare >= 'a' && rare <= 'z' ? static_cast<char>(rare - 'a' + 'A') : rare;
   for (const char* p = text + at;;) {
@@ -562,16 +648,20 @@ bool contains_folded_literal(const EreLinear& l, const char* text) {
   }
 }
 
-// One pass over the text up to its NUL: strchr looks for the rare byte and
-// the terminator at once.
+// One pass over the text up to its NUL: the rare byte and the terminator
+// are looked for at once.
 bool contains_literal(const EreLinear& l, const char* text) {
-  const std::string& lit = l.literal;
-  size_t at = l.rare_index;
-  if (strnlen(text, at) < at) return false;
+  const char* lit = l.literal.data();
+  size_t n = l.literal.size(), at = l.rare_index;
+  if (at && strnlen(text, at) < at) return false;
   for (const char* p = text + at;;) {
-    const char* hit = std::strchr(p, lit[at]);
-    if (!hit) return false;
-    if (std::strncmp(hit - at, lit.c_str(), lit.size()) == 0) return true;
+    const char* hit = find_either_or_end(p, lit[at], lit[at]);
+    if (!*hit) return false;
+    // The literal holds no NUL, so the comparison stops at the text's end.
+    const char* begin = hit - at;
+    size_t i = 0;
+    while (i < n && begin[i] == lit[i]) ++i;
+    if (i == n) return true;
     p = hit + 1;
   }
 }
@@ -669,8 +759,9 @@ int ere_linear_run(EreProgram* program, int match_flags, const char* text, int s
   return best_end(linear_of(program), match_flags, text, start_offset, limit_offset);
 }
 
-int ere_linear_contains(EreProgram* program, bool fold_case, const char* text, int start_offset) {
-  EreLinear& l = linear_of(program);
+namespace {
+
+int linear_contains(EreLinear& l, bool fold_case, const char* text, int start_offset) {
   // A pattern tied to the text's start ends its scan within a few bytes,
   // sooner than a search for its literal would.
   if (!l.literal.empty() && !l.late_starts_fail) {
@@ -680,6 +771,32 @@ int ere_linear_contains(EreProgram* program, bool fold_case, const char* text, i
   }
   int mode = fold_case ? forward_any_start_folded : forward_any_start;
   return first_accepting_end(l, text, start_offset, mode) >= 0 ? 1 : 0;
+}
+
+// The walk reads the text as it is, so a folded search gives it a lowered
+// copy; the offsets stay those of the original. Kept apart so that the
+// line tests of the linear matcher stay a short call.
+__attribute__((noinline)) int walk_contains(EreProgram* program, bool fold_case, const char* text,
+                                            int start_offset) {
+  std::string work;
+  if (fold_case) {
+    work.assign(text);
+    for (char& c : work) c = static_cast<char>(folded(static_cast<unsigned char>(c)));
+    text = work.c_str();
+  }
+  int start = 0, length = 0;
+  // Stopping at the first accepting state ends each path soonest; it
+  // changes which end is kept, never whether there is one.
+  return ere_walk_search(program, ere_stop_at_accept, text, start_offset, &start, &length, nullptr);
+}
+
+}  // namespace
+
+int ere_contains(EreProgram* program, int match_flags, const char* text, int start_offset) {
+  if (start_offset < 0) return 0;
+  bool fold = (match_flags & ere_fold_case) != 0;
+  if (program->has_backref) return walk_contains(program, fold, text, start_offset);
+  return linear_contains(linear_of(program), fold, text, start_offset);
 }
 
 int ere_linear_search(EreProgram* program, int match_flags, const char* text, int start_offset, int* match_start,

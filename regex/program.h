@@ -34,6 +34,5 @@ extern bool ere_walk_exhausted;
 EreLinear* ere_linear_new(const EreProgram* program);
 void ere_linear_free(EreLinear* linear);
 int ere_linear_run(EreProgram* program, int match_flags, const char* text, int start_offset, int limit_offset);
-int ere_linear_contains(EreProgram* program, bool fold_case, const char* text, int start_offset);
 int ere_linear_search(EreProgram* program, int match_flags, const char* text, int start_offset, int* match_start,
                       int* match_length);
