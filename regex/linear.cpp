@@ -37,9 +37,21 @@ constexpr std::uint8_t ctx_other = 2;
 
 constexpr std::uint8_t zw_always = 255;  // group open and close
 
-// A lazily built automaton may hold this many states before its cache is
-// dropped and rebuilt from the current state.
-constexpr size_t max_dfa_states = 4000;
+// A lazily built automaton's table may grow to this many bytes (some two
+// thousand states) before its cache is dropped and rebuilt from the current
+// state.
+constexpr size_t max_dfa_table_bytes = size_t{4} << 20;
+
+// Table entries: the address of the next state's row | empty << 2 | stop <<
+// 1 | flag, or `unknown` while not yet built. The flag says the closure
+// accepts (forward) or holds the start (backward); stop says the scan cannot
+// go on (the text's end, or no state left); empty says no state is left but
+// a new start may still begin (forward, from any start). A scan thus leaves
+// its fast path only on a nonzero low part, and on it the entry is the next
+// row itself: one load a byte.
+using Entry = std::uintptr_t;
+constexpr Entry flag_bit = 1, stop_bit = 2, empty_bit = 4, low_bits = 7;
+constexpr Entry unknown = low_bits;  // no row lies at address 0
 
 bool assertion_holds(std::uint8_t kind, std::uint8_t before, std::uint8_t at) {
   bool word_before = before == ctx_word, word_at = at == ctx_word;
@@ -66,7 +78,8 @@ struct Edge {
 constexpr int max_stop_ranges = 4;
 struct StopRanges {
   int count = 0;  // 0: too many ranges, bytes are tested one by one
-  unsigned char low[max_stop_ranges] = {}, span[max_stop_ranges] = {};
+  // Each range's low end and span, repeated sixteen times for the tests.
+  alignas(16) unsigned char low[max_stop_ranges][16] = {}, span[max_stop_ranges][16] = {};
 };
 
 enum Mode { forward_any_start, forward_one_start_cut, forward_one_start, backward, forward_any_start_folded };
@@ -85,10 +98,21 @@ struct Dfa {
   std::unordered_map<std::string, int> index;
   std::vector<std::vector<int>> sets;
   std::vector<std::uint8_t> contexts;
-  std::vector<std::int32_t> table;        // rows of `stride` entries
-  std::vector<std::int32_t> class_table;  // the same by class, `symbols` a row
+  // Rows of `stride` entries. Its room for max_states rows is taken at
+  // once, so that rows never move while entries point at them; the pages
+  // are touched only as rows are added.
+  std::vector<Entry> table;
+  std::vector<Entry> class_table;  // the same by class, `symbols` a row
+  size_t max_states = 0;
   int initial[3] = {-1, -1, -1};    // the scan's first state, by context
   const std::uint8_t* class_of = nullptr;  // of each byte as this scan reads it
+
+  Entry row_of(int id) const {
+    return reinterpret_cast<Entry>(table.data() + static_cast<size_t>(id) * static_cast<size_t>(stride));
+  }
+  int id_of(Entry row) const {
+    return static_cast<int>((reinterpret_cast<const Entry*>(row) - table.data()) / stride);
+  }
 };
 
 struct EreLinear {
@@ -345,43 +369,35 @@ int intern_state(Dfa& d, std::vector<int>& set, std::uint8_t context) {
   d.index.emplace(std::move(key), id);
   d.sets.push_back(set);
   d.contexts.push_back(context);
-  d.table.resize(d.table.size() + static_cast<size_t>(d.stride), -1);
-  d.class_table.resize(d.class_table.size() + static_cast<size_t>(d.symbols), -1);
+  d.table.resize(d.table.size() + static_cast<size_t>(d.stride), unknown);
+  d.class_table.resize(d.class_table.size() + static_cast<size_t>(d.symbols), unknown);
   return id;
 }
-
-// Table entries: the row of the next state (its index times the stride, a
-// multiple of 8) | empty << 2 | stop << 1 | flag; -1 is not yet known. The
-// flag says the closure accepts (forward) or holds the start (backward);
-// stop says the scan cannot go on (the text's end, or no state left); empty
-// says no state is left but a new start may still begin (forward, from any
-// start). A scan thus leaves its fast path only on a nonzero low part.
-constexpr std::int32_t flag_bit = 1, stop_bit = 2, empty_bit = 4, low_bits = 7;
 
 // The transition of the state at `row` on `symbol` (a byte, or the text
 // start for the backward scan), built when first needed. Building may drop
 // the whole cache; the result then names a row of the new one.
-std::int32_t transition(EreLinear& l, Dfa& d, int row, int symbol) {
-  int from = row / d.stride;
+Entry transition(EreLinear& l, Dfa& d, Entry row, int symbol) {
+  int from = d.id_of(row);
   bool text_start = d.mode == backward && symbol == 256;
   int cls = text_start ? l.classes : d.class_of[symbol];
   size_t class_slot = static_cast<size_t>(from) * static_cast<size_t>(d.symbols) + static_cast<size_t>(cls);
-  std::int32_t t = d.class_table[class_slot];
-  if (t < 0) {
-    std::int32_t flag = d.mode == backward ? backward_step(l, d, from, cls) : forward_step(l, d, from, cls);
+  Entry t = d.class_table[class_slot];
+  if (t == unknown) {
+    Entry flag = d.mode == backward ? backward_step(l, d, from, cls) : forward_step(l, d, from, cls);
     std::uint8_t context = text_start ? ctx_edge : l.class_context[static_cast<size_t>(cls)];
     bool stop = (d.mode != backward && context == ctx_edge) || (d.mode == backward && text_start) ||
                 ((d.mode == forward_one_start || d.mode == forward_one_start_cut) && l.next.empty());
     if (any_start(d.mode) && l.late_starts_fail && l.next.empty()) stop = true;
     bool empty = any_start(d.mode) && l.skip_enabled && l.next.empty() && !stop;
-    bool flush = d.sets.size() >= max_dfa_states;
+    bool flush = d.sets.size() >= d.max_states;
     if (flush) clear_dfa(d);
     int to = intern_state(d, l.next, context);
-    t = (to * d.stride) | (stop ? stop_bit : 0) | (empty ? empty_bit : 0) | flag;
+    t = d.row_of(to) | (stop ? stop_bit : 0) | (empty ? empty_bit : 0) | flag;
     if (flush) return t;
     d.class_table[class_slot] = t;
   }
-  d.table[static_cast<size_t>(row) + static_cast<size_t>(symbol)] = t;
+  d.table[static_cast<size_t>(from) * static_cast<size_t>(d.stride) + static_cast<size_t>(symbol)] = t;
   return t;
 }
 
@@ -392,6 +408,8 @@ Dfa& dfa(EreLinear& l, int mode) {
     d.symbols = l.classes + (mode == backward ? 1 : 0);
     d.stride = mode == backward ? 264 : 256;  // every byte, plus the text start
     d.class_of = mode == forward_any_start_folded ? l.folded_class_of : l.class_of;
+    d.max_states = max_dfa_table_bytes / (static_cast<size_t>(d.stride) * sizeof(Entry));
+    d.table.reserve(d.max_states * static_cast<size_t>(d.stride));
   }
   return d;
 }
@@ -406,15 +424,17 @@ std::uint8_t context_before(const EreLinear& l, const std::uint8_t* class_of, co
   return l.class_context[class_of[static_cast<unsigned char>(text[position - 1])]];
 }
 
+__attribute__((noinline)) void make_initial(EreLinear& l, Dfa& d, std::uint8_t context) {
+  if (d.sets.size() >= d.max_states) clear_dfa(d);
+  std::vector<int> s;
+  if (d.mode == forward_one_start || d.mode == forward_one_start_cut) s.push_back(l.start);
+  d.initial[context] = intern_state(d, s, context);
+}
+
 // Row of the scan's first state.
-int initial_row(EreLinear& l, Dfa& d, std::uint8_t context) {
-  if (d.initial[context] < 0) {
-    if (d.sets.size() >= max_dfa_states) clear_dfa(d);
-    std::vector<int> s;
-    if (d.mode == forward_one_start || d.mode == forward_one_start_cut) s.push_back(l.start);
-    d.initial[context] = intern_state(d, s, context);
-  }
-  return d.initial[context] * d.stride;
+Entry initial_row(EreLinear& l, Dfa& d, std::uint8_t context) {
+  if (d.initial[context] < 0) make_initial(l, d, context);
+  return d.row_of(d.initial[context]);
 }
 
 StopRanges stop_ranges(const bool* skippable) {
@@ -427,8 +447,8 @@ StopRanges stop_ranges(const bool* skippable) {
     int low = c;
     while (c < 256 && !skippable[c]) ++c;
     if (r.count == max_stop_ranges) return StopRanges{};
-    r.low[r.count] = static_cast<unsigned char>(low);
-    r.span[r.count] = static_cast<unsigned char>(c - 1 - low);
+    std::memset(r.low[r.count], low, 16);
+    std::memset(r.span[r.count], c - 1 - low, 16);
     ++r.count;
   }
   return r;
@@ -443,8 +463,8 @@ __attribute__((no_sanitize("address"))) const unsigned char* skip_to_stop(const 
                                                                           const StopRanges& r) {
   __m128i low[n], span[n];
   for (int i = 0; i < n; ++i) {
-    low[i] = _mm_set1_epi8(static_cast<char>(r.low[i]));
-    span[i] = _mm_set1_epi8(static_cast<char>(r.span[i]));
+    low[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(r.low[i]));
+    span[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(r.span[i]));
   }
   auto stops_in = [&](const unsigned char* at) {
     __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(at));
@@ -488,7 +508,7 @@ const unsigned char* skip_run(const unsigned char* p, const bool* skippable, con
 void find_skippable_bytes(EreLinear& l, Dfa& d) {
   std::vector<std::uint8_t> skip_class(static_cast<size_t>(l.classes), 1);
   for (std::uint8_t context = 0; context < 3; ++context) {
-    int from = initial_row(l, d, context) / d.stride;
+    int from = d.id_of(initial_row(l, d, context));
     for (int cls = 0; cls < l.classes; ++cls) {
       if (forward_step(l, d, from, cls) || !l.next.empty()) skip_class[static_cast<size_t>(cls)] = 0;
     }
@@ -506,16 +526,12 @@ int first_accepting_end(EreLinear& l, const char* text, int from, int mode = for
   Dfa& d = dfa(l, mode);
   const bool* skippable = mode == forward_any_start_folded ? l.folded_skippable : l.skippable;
   const StopRanges& stops = mode == forward_any_start_folded ? l.folded_stops : l.stops;
-  std::int32_t row = initial_row(l, d, context_before(l, d.class_of, text, from));
-  const std::int32_t* table = d.table.data();
+  Entry row = initial_row(l, d, context_before(l, d.class_of, text, from));
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text + from);
   for (;;) {
-    std::int32_t t = table[row + *p];
+    Entry t = reinterpret_cast<const Entry*>(row)[*p];
     if (t & low_bits) {
-      if (t < 0) {
-        t = transition(l, d, row, *p);
-        table = d.table.data();
-      }
+      if (t == unknown) t = transition(l, d, row, *p);
       if (t & flag_bit) return static_cast<int>(reinterpret_cast<const char*>(p) - text);
       if (t & stop_bit) return -1;
       if (t & empty_bit) {
@@ -537,7 +553,6 @@ int first_accepting_end(EreLinear& l, const char* text, int from, int mode = for
           row = t & ~low_bits;
         } else {
           row = initial_row(l, d, l.class_context[d.class_of[p[-1]]]);
-          table = d.table.data();
         }
         continue;
       }
@@ -553,12 +568,12 @@ int first_accepting_end(EreLinear& l, const char* text, int from, int mode = for
 int leftmost_start(EreLinear& l, const char* text, int from, int limit) {
   Dfa& d = dfa(l, backward);
   unsigned char at = static_cast<unsigned char>(text[limit]);
-  std::int32_t row = initial_row(l, d, l.class_context[l.class_of[at]]);
+  Entry row = initial_row(l, d, l.class_context[l.class_of[at]]);
   int found = -1;
   for (int p = limit;; --p) {
     int symbol = p == 0 ? 256 : static_cast<unsigned char>(text[p - 1]);
-    std::int32_t t = d.table[static_cast<size_t>(row) + static_cast<size_t>(symbol)];
-    if (t < 0) t = transition(l, d, row, symbol);
+    Entry t = reinterpret_cast<const Entry*>(row)[symbol];
+    if (t == unknown) t = transition(l, d, row, symbol);
     if (t & flag_bit) found = p;
     if (p == from) return found;
     row = t & ~low_bits;
@@ -568,13 +583,13 @@ int leftmost_start(EreLinear& l, const char* text, int from, int limit) {
 // Preferred end of the match from `from`, ends at most limit, or -1.
 int best_end(EreLinear& l, int flags, const char* text, int from, int limit) {
   Dfa& d = dfa(l, (flags & ere_stop_at_accept) ? forward_one_start_cut : forward_one_start);
-  std::int32_t row = initial_row(l, d, context_before(l, l.class_of, text, from));
+  Entry row = initial_row(l, d, context_before(l, l.class_of, text, from));
   bool shortest = flags & ere_prefer_shortest;
   int best = -1;
   for (int p = from;; ++p) {
     unsigned char c = static_cast<unsigned char>(text[p]);
-    std::int32_t t = d.table[static_cast<size_t>(row) + c];
-    if (t < 0) t = transition(l, d, row, c);
+    Entry t = reinterpret_cast<const Entry*>(row)[c];
+    if (t == unknown) t = transition(l, d, row, c);
     if (t & flag_bit) {
       best = p;
       if (shortest) return best;
@@ -762,9 +777,13 @@ int ere_linear_run(EreProgram* program, int match_flags, const char* text, int s
 namespace {
 
 int linear_contains(EreLinear& l, bool fold_case, const char* text, int start_offset) {
+  if (!l.skippable_known) find_skippable_bytes(l, dfa(l, forward_any_start));
   // A pattern tied to the text's start ends its scan within a few bytes,
-  // sooner than a search for its literal would.
-  if (!l.literal.empty() && !l.late_starts_fail) {
+  // sooner than a search for its literal would; and a scan that skips
+  // sixteen bytes at a time to where a match may start is as quick as a
+  // search for one byte.
+  bool quick_skips = (fold_case ? l.folded_stops : l.stops).count != 0;
+  if (!l.literal.empty() && !l.late_starts_fail && (l.only_literal || l.literal.size() > 1 || !quick_skips)) {
     const char* from = text + start_offset;
     bool found = fold_case ? contains_folded_literal(l, from) : contains_literal(l, from);
     if (!found || l.only_literal) return found ? 1 : 0;
