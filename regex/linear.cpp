@@ -119,6 +119,7 @@ struct EreLinear {
   int states = 0;
   int start = 0;
   std::vector<std::uint8_t> accepting;
+  std::vector<std::uint8_t> like_start;  // same edges and acceptance as the start state
   std::vector<std::vector<Edge>> consume, zero_width;       // forward
   std::vector<std::vector<Edge>> consume_back, zero_back;   // reversed
   std::vector<int> accepting_states;
@@ -203,6 +204,23 @@ void collect_literals(const EreNode* n, std::string& run, std::string& best) {
     return;
   }
   if (run.size() > best.size()) best = run;
+}
+
+std::vector<std::pair<int, int>> edge_list(const std::vector<Edge>& edges) {
+  std::vector<std::pair<int, int>> out;
+  for (const Edge& e : edges) out.emplace_back(e.set, e.target);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+// Whether state q leads to the same states on the same characters and
+// assertions as the start state, and accepts alike: from any position the
+// two then reach the same matches.
+std::uint8_t behaves_like_start(const EreLinear& l, int q) {
+  size_t a = static_cast<size_t>(q), b = static_cast<size_t>(l.start);
+  return l.accepting[a] == l.accepting[b] && edge_list(l.consume[a]) == edge_list(l.consume[b]) &&
+         edge_list(l.zero_width[a]) == edge_list(l.zero_width[b]);
 }
 
 // Only characters and strings, one after another.
@@ -304,7 +322,10 @@ std::int32_t forward_step(EreLinear& l, Dfa& d, int from, int cls) {
       for (const Edge& e : l.consume[static_cast<size_t>(q)]) {
         if (in_set(l, e.set, cls) && l.mark[static_cast<size_t>(e.target)] != l.generation) {
           l.mark[static_cast<size_t>(e.target)] = l.generation;
-          l.next.push_back(e.target);
+          // A scan from every start holds the start state at every step, so
+          // a state that behaves exactly like it adds nothing: dropping it
+          // lets a repetition at the pattern's head be skipped over.
+          if (!(any_start(d.mode) && l.like_start[static_cast<size_t>(e.target)])) l.next.push_back(e.target);
         }
       }
     }
@@ -765,6 +786,8 @@ EreLinear* ere_linear_new(const EreProgram* program) {
   }
   l.only_literal = !l.literal.empty() && is_only_literal(program->tree);
   l.late_starts_fail = late_starts_fail(l);
+  l.like_start.assign(static_cast<size_t>(l.states), 0);
+  for (int q = 0; q < l.states; ++q) l.like_start[static_cast<size_t>(q)] = behaves_like_start(l, q);
   return lp;
 }
 
