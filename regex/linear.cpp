@@ -82,6 +82,8 @@ struct StopRanges {
   alignas(16) unsigned char low[max_stop_ranges][16] = {}, span[max_stop_ranges][16] = {};
 };
 
+enum ContainsPlan : std::int8_t { plan_unknown, plan_literal, plan_literal_then_scan, plan_scan };
+
 enum Mode { forward_any_start, forward_one_start_cut, forward_one_start, backward, forward_any_start_folded };
 constexpr int mode_count = 5;
 
@@ -137,6 +139,7 @@ struct EreLinear {
   // No match can begin after the text's first position (every path starts
   // with ^): once nothing is active a scan from every start is over.
   bool late_starts_fail = false;
+  std::int8_t plan[2] = {plan_unknown, plan_unknown};  // of the yes-or-no search, by folding
   Dfa dfa[mode_count];
   bool skippable[256] = {};
   bool folded_skippable[256] = {};
@@ -542,7 +545,8 @@ void find_skippable_bytes(EreLinear& l, Dfa& d) {
 }
 
 // First position at or after `from` where some match ends, or -1.
-int first_accepting_end(EreLinear& l, const char* text, int from, int mode = forward_any_start) {
+__attribute__((noinline)) int first_accepting_end(EreLinear& l, const char* text, int from,
+                                                 int mode = forward_any_start) {
   if (!l.skippable_known) find_skippable_bytes(l, dfa(l, forward_any_start));
   Dfa& d = dfa(l, mode);
   const bool* skippable = mode == forward_any_start_folded ? l.folded_skippable : l.skippable;
@@ -631,76 +635,87 @@ int commonness(unsigned char c) {
   return 40;
 }
 
-#if defined(__SSE2__)
-// First a, b or NUL from s: aligned blocks of 16, so a read never crosses
-// into a page the text does not reach; bytes before s are masked off.
-__attribute__((no_sanitize("address"))) const char* find_either_or_end(const char* s, char a, char b) {
-  const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), zero = _mm_setzero_si128();
-  unsigned misalign = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(s) & 15);
-  const char* block = s - misalign;
-  auto hits_in = [&](const char* at) {
-    __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(at));
-    __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb)), _mm_cmpeq_epi8(x, zero));
-    return static_cast<unsigned>(_mm_movemask_epi8(m));
-  };
-  unsigned hits = hits_in(block) & (0xffffu << misalign);
-  if (hits) return block + __builtin_ctz(hits);
-  block += 16;
-  // Two blocks a round: a 32-byte-aligned pair never crosses a page either.
-  if (reinterpret_cast<std::uintptr_t>(block) & 16) {
-    hits = hits_in(block);
-    if (hits) return block + __builtin_ctz(hits);
-    block += 16;
+// Whether the literal begins at `begin`. It holds no NUL, so the comparison
+// stops at the text's end.
+template <bool fold>
+bool literal_at(const char* begin, const char* lit, size_t n) {
+  size_t i = 0;
+  if (fold) {
+    while (i < n && folded(static_cast<unsigned char>(begin[i])) == static_cast<unsigned char>(lit[i])) ++i;
+  } else {
+    while (i < n && begin[i] == lit[i]) ++i;
   }
-  for (;; block += 32) {
-    unsigned low = hits_in(block), high = hits_in(block + 16);
-    if (low | high) return block + __builtin_ctz(low | high << 16);
-  }
-}
-#else
-const char* find_either_or_end(const char* s, char a, char b) {
-  while (*s && *s != a && *s != b) ++s;
-  return s;
-}
-#endif
-
-// The literal in a text read with A to Z as a to z: candidates are the
-// places of the rare byte in either case.
-bool contains_folded_literal(const EreLinear& l, const char* text) {
-  if (l.literal_has_upper) return false;
-  const std::string& lit = l.literal;
-  size_t at = l.rare_index;
-  if (at && strnlen(text, at) < at) return false;
-  char rare = lit[at];
-  char other = rare >= 'a' && rare <= 'z' ? static_cast<char>(rare - 'a' + 'A') : rare;
-  for (const char* p = text + at;;) {
-    const char* hit = find_either_or_end(p, rare, other);
-    if (!*hit) return false;
-    const char* begin = hit - at;
-    size_t i = 0;
-    while (i < lit.size() && folded(static_cast<unsigned char>(begin[i])) == static_cast<unsigned char>(lit[i])) ++i;
-    if (i == lit.size()) return true;
-    p = hit + 1;
-  }
+  return i == n;
 }
 
-// One pass over the text up to its NUL: the rare byte and the terminator
-// are looked for at once.
-bool contains_literal(const EreLinear& l, const char* text) {
+// Whether the literal occurs in the text, in one pass up to its NUL: the
+// candidates are the places of its rare byte (in either case when folding),
+// looked for with the terminator sixteen bytes at a time. The reads are
+// aligned blocks, so none crosses into a page the text does not reach;
+// bytes before the text are masked off.
+template <bool fold>
+__attribute__((no_sanitize("address"), noinline)) bool has_literal(const EreLinear& l, const char* text) {
   const char* lit = l.literal.data();
   size_t n = l.literal.size(), at = l.rare_index;
   if (at && strnlen(text, at) < at) return false;
-  for (const char* p = text + at;;) {
-    const char* hit = find_either_or_end(p, lit[at], lit[at]);
-    if (!*hit) return false;
-    // The literal holds no NUL, so the comparison stops at the text's end.
-    const char* begin = hit - at;
-    size_t i = 0;
-    while (i < n && begin[i] == lit[i]) ++i;
-    if (i == n) return true;
-    p = hit + 1;
+  char a = lit[at];
+  char b = fold && a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a;
+  const char* s = text + at;
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), zero = _mm_setzero_si128();
+  auto ends_in = [&](__m128i x) { return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, zero))); };
+  auto hits_in = [&](__m128i x) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb))));
+  };
+  // Bits of the 32 (or 16) bytes from `block`: 1 found, 0 not there, -1
+  // go on.
+  auto examine = [&](const char* block, unsigned ends, unsigned hits) {
+    if (ends) hits &= (ends & (0u - ends)) - 1;  // only those before the NUL
+    while (hits) {
+      const char* hit = block + __builtin_ctz(hits);
+      hits &= hits - 1;
+      if (literal_at<fold>(hit - at, lit, n)) return 1;
+    }
+    return ends ? 0 : -1;
+  };
+  unsigned misalign = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(s) & 15);
+  const char* block = s - misalign;
+  __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
+  int verdict = examine(block, ends_in(x) & (0xffffu << misalign), hits_in(x) & (0xffffu << misalign));
+  if (verdict >= 0) return verdict != 0;
+  block += 16;
+  // Then pairs of blocks from a 32-byte boundary, which never cross a page
+  // either.
+  if (reinterpret_cast<std::uintptr_t>(block) & 16) {
+    x = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
+    verdict = examine(block, ends_in(x), hits_in(x));
+    if (verdict >= 0) return verdict != 0;
+    block += 16;
   }
+  for (;; block += 32) {
+    __m128i x0 = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
+    __m128i x1 = _mm_load_si128(reinterpret_cast<const __m128i*>(block + 16));
+    __m128i any = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x0, zero), _mm_cmpeq_epi8(x1, zero)),
+                               _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x0, va), _mm_cmpeq_epi8(x0, vb)),
+                                            _mm_or_si128(_mm_cmpeq_epi8(x1, va), _mm_cmpeq_epi8(x1, vb))));
+    if (!_mm_movemask_epi8(any)) continue;
+    verdict = examine(block, ends_in(x0) | ends_in(x1) << 16, hits_in(x0) | hits_in(x1) << 16);
+    if (verdict >= 0) return verdict != 0;
+  }
+#else
+  for (const char* p = s; *p; ++p) {
+    if ((*p == a || *p == b) && literal_at<fold>(p - at, lit, n)) return true;
+  }
+  return false;
+#endif
 }
+
+// The literal in a text read with A to Z as a to z.
+bool contains_folded_literal(const EreLinear& l, const char* text) {
+  return !l.literal_has_upper && has_literal<true>(l, text);
+}
+
+bool contains_literal(const EreLinear& l, const char* text) { return has_literal<false>(l, text); }
 
 }  // namespace
 
@@ -799,26 +814,40 @@ int ere_linear_run(EreProgram* program, int match_flags, const char* text, int s
 
 namespace {
 
-int linear_contains(EreLinear& l, bool fold_case, const char* text, int start_offset) {
+// How a yes-or-no search goes about a pattern: its literal alone, the
+// literal and then the scan, or the scan alone.
+void plan_contains(EreLinear& l) {
   if (!l.skippable_known) find_skippable_bytes(l, dfa(l, forward_any_start));
-  // A pattern tied to the text's start ends its scan within a few bytes,
-  // sooner than a search for its literal would; and a scan that skips
-  // sixteen bytes at a time to where a match may start is as quick as a
-  // search for one byte.
-  bool quick_skips = (fold_case ? l.folded_stops : l.stops).count != 0;
-  if (!l.literal.empty() && !l.late_starts_fail && (l.only_literal || l.literal.size() > 1 || !quick_skips)) {
-    const char* from = text + start_offset;
-    bool found = fold_case ? contains_folded_literal(l, from) : contains_literal(l, from);
-    if (!found || l.only_literal) return found ? 1 : 0;
+  for (int fold = 0; fold < 2; ++fold) {
+    // A pattern tied to the text's start ends its scan within a few bytes,
+    // sooner than a search for its literal would; and a scan that skips
+    // sixteen bytes at a time to where a match may start is as quick as a
+    // search for one byte.
+    bool quick_skips = (fold ? l.folded_stops : l.stops).count != 0;
+    if (l.literal.empty() || l.late_starts_fail) l.plan[fold] = plan_scan;
+    else if (l.only_literal) l.plan[fold] = plan_literal;
+    else if (l.literal.size() > 1 || !quick_skips) l.plan[fold] = plan_literal_then_scan;
+    else l.plan[fold] = plan_scan;
   }
-  int mode = fold_case ? forward_any_start_folded : forward_any_start;
-  return first_accepting_end(l, text, start_offset, mode) >= 0 ? 1 : 0;
+}
+
+int linear_contains(EreLinear& l, int fold, const char* text, int start_offset) {
+  const char* from = text + start_offset;
+  switch (l.plan[fold]) {
+    case plan_literal: return fold ? contains_folded_literal(l, from) : contains_literal(l, from);
+    case plan_literal_then_scan:
+      if (!(fold ? contains_folded_literal(l, from) : contains_literal(l, from))) return 0;
+      break;
+    default: break;
+  }
+  return first_accepting_end(l, text, start_offset, fold ? forward_any_start_folded : forward_any_start) >= 0 ? 1
+                                                                                                            : 0;
 }
 
 // The walk reads the text as it is, so a folded search gives it a lowered
 // copy; the offsets stay those of the original. Kept apart so that the
 // line tests of the linear matcher stay a short call.
-__attribute__((noinline)) int walk_contains(EreProgram* program, bool fold_case, const char* text,
+__attribute__((noinline)) int walk_contains(EreProgram* program, int fold_case, const char* text,
                                             int start_offset) {
   std::string work;
   if (fold_case) {
@@ -834,11 +863,25 @@ __attribute__((noinline)) int walk_contains(EreProgram* program, bool fold_case,
 
 }  // namespace
 
-int ere_contains(EreProgram* program, int match_flags, const char* text, int start_offset) {
+namespace {
+
+__attribute__((noinline)) int first_contains(EreProgram* program, int fold, const char* text, int start_offset) {
   if (start_offset < 0) return 0;
-  bool fold = (match_flags & ere_fold_case) != 0;
   if (program->has_backref) return walk_contains(program, fold, text, start_offset);
-  return linear_contains(linear_of(program), fold, text, start_offset);
+  EreLinear& l = linear_of(program);
+  plan_contains(l);
+  return linear_contains(l, fold, text, start_offset);
+}
+
+}  // namespace
+
+// Line tests come by the million, so the way to answer is settled on the
+// first call and this entry does little else.
+int ere_contains(EreProgram* program, int match_flags, const char* text, int start_offset) {
+  int fold = (match_flags & ere_fold_case) ? 1 : 0;
+  EreLinear* l = program->linear;
+  if (l && l->plan[fold] != plan_unknown && start_offset >= 0) return linear_contains(*l, fold, text, start_offset);
+  return first_contains(program, fold, text, start_offset);
 }
 
 int ere_linear_search(EreProgram* program, int match_flags, const char* text, int start_offset, int* match_start,
