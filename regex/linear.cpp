@@ -71,8 +71,6 @@ struct Edge {
   int target;  // the state reached (forward) or left (backward)
 };
 
-// The folded scan is the forward scan from every start over a text whose
-// A to Z read as a to z.
 // The bytes a skip stops at, as ranges low..low + span, when there are few
 // enough of them to be tested sixteen at a time.
 constexpr int max_stop_ranges = 4;
@@ -84,6 +82,8 @@ struct StopRanges {
 
 enum ContainsPlan : std::int8_t { plan_unknown, plan_literal, plan_literal_then_scan, plan_scan };
 
+// The folded scan is the forward scan from every start over a text whose
+// A to Z read as a to z.
 enum Mode { forward_any_start, forward_one_start_cut, forward_one_start, backward, forward_any_start_folded };
 constexpr int mode_count = 5;
 
@@ -650,7 +650,7 @@ bool literal_at(const char* begin, const char* lit, size_t n) {
 
 // Whether the literal occurs in the text, in one pass up to its NUL: the
 // candidates are the places of its rare byte (in either case when folding),
-// looked for with the terminator sixteen bytes at a time. The reads are
+// looked for with the terminator in blocks of sixteen bytes. The reads are
 // aligned blocks, so none crosses into a page the text does not reach;
 // bytes before the text are masked off.
 template <bool fold>
@@ -667,8 +667,8 @@ __attribute__((no_sanitize("address"), noinline)) bool has_literal(const EreLine
   auto hits_in = [&](__m128i x) {
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb))));
   };
-  // Bits of the 32 (or 16) bytes from `block`: 1 found, 0 not there, -1
-  // go on.
+  // The NULs and candidates of the 32 (or 16) bytes from `block`: 1 found,
+  // 0 not there, -1 go on.
   auto examine = [&](const char* block, unsigned ends, unsigned hits) {
     if (ends) hits &= (ends & (0u - ends)) - 1;  // only those before the NUL
     while (hits) {
@@ -860,10 +860,6 @@ __attribute__((noinline)) int walk_contains(EreProgram* program, int fold_case, 
   // changes which end is kept, never whether there is one.
   return ere_walk_search(program, ere_stop_at_accept, text, start_offset, &start, &length, nullptr);
 }
-
-}  // namespace
-
-namespace {
 
 __attribute__((noinline)) int first_contains(EreProgram* program, int fold, const char* text, int start_offset) {
   if (start_offset < 0) return 0;
