@@ -479,19 +479,26 @@ StopRanges stop_ranges(const bool* skippable) {
 }
 
 #if defined(__SSE2__)
+// An aligned block of sixteen bytes. Scans read the whole block that holds
+// a text's NUL, which may run past the text's allocation though never past
+// its page: the address sanitizer is told not to check these reads, and is
+// never asked to inline this into code it checks.
+__attribute__((no_sanitize("address"))) inline __m128i load_block(const void* at) {
+  return _mm_load_si128(static_cast<const __m128i*>(at));
+}
+
 // First byte at or after p that a skip stops at. The NUL is always one, and
 // the reads are aligned blocks of 16, so none crosses into a page the text
 // does not reach; bytes before p are masked off.
 template <int n>
-__attribute__((no_sanitize("address"))) const unsigned char* skip_to_stop(const unsigned char* p,
-                                                                          const StopRanges& r) {
+const unsigned char* skip_to_stop(const unsigned char* p, const StopRanges& r) {
   __m128i low[n], span[n];
   for (int i = 0; i < n; ++i) {
     low[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(r.low[i]));
     span[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(r.span[i]));
   }
   auto stops_in = [&](const unsigned char* at) {
-    __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(at));
+    __m128i x = load_block(at);
     __m128i m = _mm_setzero_si128();
     for (int i = 0; i < n; ++i) {
       __m128i d = _mm_sub_epi8(x, low[i]);  // in the range when d <= span, unsigned
@@ -654,7 +661,7 @@ bool literal_at(const char* begin, const char* lit, size_t n) {
 // aligned blocks, so none crosses into a page the text does not reach;
 // bytes before the text are masked off.
 template <bool fold>
-__attribute__((no_sanitize("address"), noinline)) bool has_literal(const EreLinear& l, const char* text) {
+__attribute__((noinline)) bool has_literal(const EreLinear& l, const char* text) {
   const char* lit = l.literal.data();
   size_t n = l.literal.size(), at = l.rare_index;
   if (at && strnlen(text, at) < at) return false;
@@ -680,21 +687,21 @@ __attribute__((no_sanitize("address"), noinline)) bool has_literal(const EreLine
   };
   unsigned misalign = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(s) & 15);
   const char* block = s - misalign;
-  __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
+  __m128i x = load_block(block);
   int verdict = examine(block, ends_in(x) & (0xffffu << misalign), hits_in(x) & (0xffffu << misalign));
   if (verdict >= 0) return verdict != 0;
   block += 16;
   // Then pairs of blocks from a 32-byte boundary, which never cross a page
   // either.
   if (reinterpret_cast<std::uintptr_t>(block) & 16) {
-    x = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
+    x = load_block(block);
     verdict = examine(block, ends_in(x), hits_in(x));
     if (verdict >= 0) return verdict != 0;
     block += 16;
   }
   for (;; block += 32) {
-    __m128i x0 = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
-    __m128i x1 = _mm_load_si128(reinterpret_cast<const __m128i*>(block + 16));
+    __m128i x0 = load_block(block);
+    __m128i x1 = load_block(block + 16);
     __m128i any = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x0, zero), _mm_cmpeq_epi8(x1, zero)),
                                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x0, va), _mm_cmpeq_epi8(x0, vb)),
                                             _mm_or_si128(_mm_cmpeq_epi8(x1, va), _mm_cmpeq_epi8(x1, vb))));
