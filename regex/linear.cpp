@@ -100,9 +100,8 @@ struct Dfa {
   std::unordered_map<std::string, int> index;
   std::vector<std::vector<int>> sets;
   std::vector<std::uint8_t> contexts;
-  // Rows of `stride` entries. Its room for max_states rows is taken at
-  // once, so that rows never move while entries point at them; the pages
-  // are touched only as rows are added.
+  // Rows of `stride` entries. When it must grow, every entry that points
+  // into it is moved along (grow_table).
   std::vector<Entry> table;
   std::vector<Entry> class_table;  // the same by class, `symbols` a row
   size_t max_states = 0;
@@ -383,6 +382,24 @@ void clear_dfa(Dfa& d) {
   d.initial[0] = d.initial[1] = d.initial[2] = -1;
 }
 
+// Room for twice the rows (at most max_states), in a new block: the entries
+// of both tables move with it. Callers hold no row across the interning
+// that calls this, only the entry it returns.
+void grow_table(Dfa& d) {
+  size_t stride = static_cast<size_t>(d.stride);
+  size_t rows = std::min(std::max(size_t{8}, 2 * d.table.capacity() / stride), d.max_states);
+  std::vector<Entry> bigger;
+  bigger.reserve(rows * stride);
+  bigger.assign(d.table.begin(), d.table.end());
+  Entry from = reinterpret_cast<Entry>(d.table.data()), to = reinterpret_cast<Entry>(bigger.data());
+  for (std::vector<Entry>* entries : {&bigger, &d.class_table}) {
+    for (Entry& e : *entries) {
+      if (e != unknown) e = e - from + to;  // both blocks are 8-aligned: the low bits stay
+    }
+  }
+  d.table.swap(bigger);
+}
+
 int intern_state(Dfa& d, std::vector<int>& set, std::uint8_t context) {
   std::sort(set.begin(), set.end());
   std::string key(1, static_cast<char>(context));
@@ -393,6 +410,7 @@ int intern_state(Dfa& d, std::vector<int>& set, std::uint8_t context) {
   d.index.emplace(std::move(key), id);
   d.sets.push_back(set);
   d.contexts.push_back(context);
+  if (d.table.size() + static_cast<size_t>(d.stride) > d.table.capacity()) grow_table(d);
   d.table.resize(d.table.size() + static_cast<size_t>(d.stride), unknown);
   d.class_table.resize(d.class_table.size() + static_cast<size_t>(d.symbols), unknown);
   return id;
@@ -433,7 +451,6 @@ Dfa& dfa(EreLinear& l, int mode) {
     d.stride = mode == backward ? 264 : 256;  // every byte, plus the text start
     d.class_of = mode == forward_any_start_folded ? l.folded_class_of : l.class_of;
     d.max_states = max_dfa_table_bytes / (static_cast<size_t>(d.stride) * sizeof(Entry));
-    d.table.reserve(d.max_states * static_cast<size_t>(d.stride));
   }
   return d;
 }
