@@ -106,6 +106,7 @@ struct Dfa {
   std::vector<Entry> class_table;  // the same by class, `symbols` a row
   size_t max_states = 0;
   int initial[3] = {-1, -1, -1};    // the scan's first state, by context
+  Entry initial_rows[3] = {};       // their rows, 0 until made
   const std::uint8_t* class_of = nullptr;  // of each byte as this scan reads it
 
   Entry row_of(int id) const {
@@ -380,6 +381,7 @@ void clear_dfa(Dfa& d) {
   d.table.clear();
   d.class_table.clear();
   d.initial[0] = d.initial[1] = d.initial[2] = -1;
+  d.initial_rows[0] = d.initial_rows[1] = d.initial_rows[2] = 0;
 }
 
 // Room for twice the rows (at most max_states), in a new block: the entries
@@ -396,6 +398,9 @@ void grow_table(Dfa& d) {
     for (Entry& e : *entries) {
       if (e != unknown) e = e - from + to;  // both blocks are 8-aligned: the low bits stay
     }
+  }
+  for (Entry& e : d.initial_rows) {
+    if (e) e = e - from + to;
   }
   d.table.swap(bigger);
 }
@@ -470,12 +475,13 @@ __attribute__((noinline)) void make_initial(EreLinear& l, Dfa& d, std::uint8_t c
   std::vector<int> s;
   if (d.mode == forward_one_start || d.mode == forward_one_start_cut) s.push_back(l.start);
   d.initial[context] = intern_state(d, s, context);
+  d.initial_rows[context] = d.row_of(d.initial[context]);
 }
 
 // Row of the scan's first state.
 Entry initial_row(EreLinear& l, Dfa& d, std::uint8_t context) {
-  if (d.initial[context] < 0) make_initial(l, d, context);
-  return d.row_of(d.initial[context]);
+  if (!d.initial_rows[context]) make_initial(l, d, context);
+  return d.initial_rows[context];
 }
 
 StopRanges stop_ranges(const bool* skippable) {
