@@ -26,6 +26,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ERE_WIDE_SCANS 1  // 32-byte scans where the processor has them
+#endif
 
 namespace {
 
@@ -76,8 +80,8 @@ struct Edge {
 constexpr int max_stop_ranges = 4;
 struct StopRanges {
   int count = 0;  // 0: too many ranges, bytes are tested one by one
-  // Each range's low end and span, repeated sixteen times for the tests.
-  alignas(16) unsigned char low[max_stop_ranges][16] = {}, span[max_stop_ranges][16] = {};
+  // Each range's low end and span, repeated for the tests of 16 or 32 bytes.
+  alignas(32) unsigned char low[max_stop_ranges][32] = {}, span[max_stop_ranges][32] = {};
 };
 
 enum ContainsPlan : std::int8_t { plan_unknown, plan_literal, plan_literal_then_scan, plan_scan };
@@ -140,6 +144,7 @@ struct EreLinear {
   // with ^): once nothing is active a scan from every start is over.
   bool late_starts_fail = false;
   std::int8_t plan[2] = {plan_unknown, plan_unknown};  // of the yes-or-no search, by folding
+  bool wide_scans = false;  // the processor reads 32 bytes at a time
   Dfa dfa[mode_count];
   bool skippable[256] = {};
   bool folded_skippable[256] = {};
@@ -494,8 +499,8 @@ StopRanges stop_ranges(const bool* skippable) {
     int low = c;
     while (c < 256 && !skippable[c]) ++c;
     if (r.count == max_stop_ranges) return StopRanges{};
-    std::memset(r.low[r.count], low, 16);
-    std::memset(r.span[r.count], c - 1 - low, 16);
+    std::memset(r.low[r.count], low, sizeof r.low[0]);
+    std::memset(r.span[r.count], c - 1 - low, sizeof r.span[0]);
     ++r.count;
   }
   return r;
@@ -509,6 +514,38 @@ StopRanges stop_ranges(const bool* skippable) {
 __attribute__((no_sanitize("address"))) inline __m128i load_block(const void* at) {
   return _mm_load_si128(static_cast<const __m128i*>(at));
 }
+#endif
+
+#if defined(ERE_WIDE_SCANS)
+// As load_block, 32 bytes.
+__attribute__((target("avx2"), no_sanitize("address"))) inline __m256i load_wide_block(const void* at) {
+  return _mm256_load_si256(static_cast<const __m256i*>(at));
+}
+
+// skip_to_stop 32 bytes at a time.
+template <int n>
+__attribute__((target("avx2"))) const unsigned char* skip_to_stop_wide(const unsigned char* p, const StopRanges& r) {
+  __m256i low[n], span[n];
+  for (int i = 0; i < n; ++i) {
+    low[i] = _mm256_load_si256(reinterpret_cast<const __m256i*>(r.low[i]));
+    span[i] = _mm256_load_si256(reinterpret_cast<const __m256i*>(r.span[i]));
+  }
+  unsigned misalign = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(p) & 31);
+  const unsigned char* block = p - misalign;
+  for (unsigned keep = ~0u << misalign;; block += 32, keep = ~0u) {
+    __m256i x = load_wide_block(block);
+    __m256i m = _mm256_setzero_si256();
+    for (int i = 0; i < n; ++i) {
+      __m256i d = _mm256_sub_epi8(x, low[i]);
+      m = _mm256_or_si256(m, _mm256_cmpeq_epi8(_mm256_min_epu8(d, span[i]), d));
+    }
+    unsigned hits = static_cast<unsigned>(_mm256_movemask_epi8(m)) & keep;
+    if (hits) return block + __builtin_ctz(hits);
+  }
+}
+#endif
+
+#if defined(__SSE2__)
 
 // First byte at or after p that a skip stops at. The NUL is always one, and
 // the reads are aligned blocks of 16, so none crosses into a page the text
@@ -540,7 +577,20 @@ const unsigned char* skip_to_stop(const unsigned char* p, const StopRanges& r) {
 }
 #endif
 
-const unsigned char* skip_run(const unsigned char* p, const bool* skippable, const StopRanges& r) {
+const unsigned char* skip_run(const unsigned char* p, const bool* skippable, const StopRanges& r, bool wide) {
+#if defined(ERE_WIDE_SCANS)
+  if (wide) {
+    switch (r.count) {
+      case 1: return skip_to_stop_wide<1>(p, r);
+      case 2: return skip_to_stop_wide<2>(p, r);
+      case 3: return skip_to_stop_wide<3>(p, r);
+      case 4: return skip_to_stop_wide<4>(p, r);
+      default: break;
+    }
+  }
+#else
+  (void)wide;
+#endif
 #if defined(__SSE2__)
   switch (r.count) {
     case 1: return skip_to_stop<1>(p, r);
@@ -591,7 +641,7 @@ __attribute__((noinline)) int first_accepting_end(EreLinear& l, const char* text
       if (t & stop_bit) return -1;
       if (t & empty_bit) {
         const unsigned char* q = ++p;
-        p = skip_run(p, skippable, stops);
+        p = skip_run(p, skippable, stops, l.wide_scans);
         // Skipping pays only when runs are long; on text where they are
         // short, rebuild the automaton without the empty marks.
         l.skipped_bytes += p - q;
@@ -740,14 +790,70 @@ __attribute__((noinline)) bool has_literal(const EreLinear& l, const char* text)
 #endif
 }
 
-// The literal in a text read with A to Z as a to z.
-bool contains_folded_literal(const EreLinear& l, const char* text) {
-  return !l.literal_has_upper && has_literal<true>(l, text);
+#if defined(ERE_WIDE_SCANS)
+// The NULs and candidates of 32 bytes from `block`: 1 found, 0 not there,
+// -1 go on.
+template <bool fold>
+int examine_block(const char* block, unsigned ends, unsigned hits, const char* lit, size_t n, size_t at) {
+  if (ends) hits &= (ends & (0u - ends)) - 1;  // only those before the NUL
+  while (hits) {
+    const char* hit = block + __builtin_ctz(hits);
+    hits &= hits - 1;
+    if (literal_at<fold>(hit - at, lit, n)) return 1;
+  }
+  return ends ? 0 : -1;
 }
 
-bool contains_literal(const EreLinear& l, const char* text) { return has_literal<false>(l, text); }
+// has_literal 32 bytes at a time: fewer rounds on short texts, and fewer
+// of the mispredicted branches where a text ends.
+template <bool fold>
+__attribute__((target("avx2"), noinline)) bool has_literal_wide(const EreLinear& l, const char* text) {
+  const char* lit = l.literal.data();
+  size_t n = l.literal.size(), at = l.rare_index;
+  if (at && strnlen(text, at) < at) return false;
+  char a = lit[at];
+  char b = fold && a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a;
+  const char* s = text + at;
+  const __m256i va = _mm256_set1_epi8(a), vb = _mm256_set1_epi8(b), zero = _mm256_setzero_si256();
+  unsigned misalign = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(s) & 31);
+  const char* block = s - misalign;
+  for (unsigned keep = ~0u << misalign;; block += 32, keep = ~0u) {
+    __m256i x = load_wide_block(block);
+    __m256i end = _mm256_cmpeq_epi8(x, zero);
+    __m256i hit = _mm256_or_si256(_mm256_cmpeq_epi8(x, va), _mm256_cmpeq_epi8(x, vb));
+    unsigned ends = static_cast<unsigned>(_mm256_movemask_epi8(end)) & keep;
+    unsigned hits = static_cast<unsigned>(_mm256_movemask_epi8(hit)) & keep;
+    if (!(ends | hits)) continue;
+    int verdict = examine_block<fold>(block, ends, hits, lit, n, at);
+    if (verdict >= 0) return verdict != 0;
+  }
+}
+
+bool wide_scans() {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  return wide;
+}
+#endif
+
+// The literal in a text read with A to Z as a to z.
+bool contains_folded_literal(const EreLinear& l, const char* text) {
+  if (l.literal_has_upper) return false;
+#if defined(ERE_WIDE_SCANS)
+  if (l.wide_scans) return has_literal_wide<true>(l, text);
+#endif
+  return has_literal<true>(l, text);
+}
+
+bool contains_literal(const EreLinear& l, const char* text) {
+#if defined(ERE_WIDE_SCANS)
+  if (l.wide_scans) return has_literal_wide<false>(l, text);
+#endif
+  return has_literal<false>(l, text);
+}
 
 }  // namespace
+
+bool ere_linear_wide_scans = true;
 
 EreLinear* ere_linear_new(const EreProgram* program) {
   EreLinear* lp = new EreLinear;
@@ -831,6 +937,9 @@ EreLinear* ere_linear_new(const EreProgram* program) {
   }
   l.only_literal = !l.literal.empty() && is_only_literal(program->tree);
   l.late_starts_fail = late_starts_fail(l);
+#if defined(ERE_WIDE_SCANS)
+  l.wide_scans = ere_linear_wide_scans && wide_scans();
+#endif
   l.like_start.assign(static_cast<size_t>(l.states), 0);
   for (int q = 0; q < l.states; ++q) l.like_start[static_cast<size_t>(q)] = behaves_like_start(l, q);
   return lp;

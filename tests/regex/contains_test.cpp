@@ -77,6 +77,9 @@ TEST(RegexContains, AgreesWithSearchOnRandomPatterns) {
   ere_walk_step_limit = 200000;
   int compared = 0;
   for (int round = 0; round < 6000; ++round) {
+    // Half the rounds keep to the scans of 16 bytes, the others use 32
+    // where the processor has them.
+    ere_linear_wide_scans = round % 2;
     std::string pattern = maker.pattern(2);
     const bool ignore = maker.pick(2) == 0;
     int error;
@@ -107,6 +110,7 @@ TEST(RegexContains, AgreesWithSearchOnRandomPatterns) {
     ere_free(p);
   }
   ere_walk_step_limit = -1;
+  ere_linear_wide_scans = true;
   EXPECT_GT(compared, 30000);  // the generator must mostly make patterns that compile
 }
 
@@ -171,15 +175,18 @@ TEST(RegexContains, TextAtTheEndOfAPage) {
   ASSERT_EQ(mprotect(area + page, static_cast<size_t>(page), PROT_NONE), 0);
   const char* patterns[] = {"License", "zq", "[0-9]+x", "(a|b)*c"};
   for (const char* pattern : patterns) {
-    for (int flags : {0, ere_fold_case}) {
+    for (int variant = 0; variant < 4; ++variant) {
+      const int flags = variant % 2 ? ere_fold_case : 0;
+      ere_linear_wide_scans = variant < 2;
       int error;
       EreProgram* p = ere_compile(pattern, flags ? ere_ignore_case : 0, &error);
       ASSERT_NE(p, nullptr);
       for (int n = 0; n < 40; ++n) {
         char* text = area + page - 1 - n;
-        std::memset(text, 'y', static_cast<size_t>(n));
+        // Ends in pieces of the patterns, so scans stop and compare there.
+        for (int i = 0; i < n; ++i) text[i] = "9xzqLicense"[(i - n + 110) % 11];
         text[n] = '\0';
-        std::string copy(text);
+        std::string copy = flags ? lowered(text) : std::string(text);
         int start = 0, length = 0;
         EXPECT_EQ(ere_contains(p, flags, text, 0), ere_search(p, 0, copy.c_str(), 0, &start, &length, nullptr))
             << pattern << " on " << n << " bytes";
@@ -187,6 +194,7 @@ TEST(RegexContains, TextAtTheEndOfAPage) {
       ere_free(p);
     }
   }
+  ere_linear_wide_scans = true;
   munmap(area, static_cast<size_t>(2 * page));
 }
 
@@ -199,6 +207,7 @@ TEST(RegexContains, LongTextsAgreeWithSearch) {
   Maker maker(77);
   for (const char* pattern : patterns) {
     for (int compile_flags : {0, ere_ignore_case}) {
+      ere_linear_wide_scans = compile_flags == 0;
       int error;
       EreProgram* p = ere_compile(pattern, compile_flags, &error);
       ASSERT_NE(p, nullptr) << pattern;
@@ -218,6 +227,7 @@ TEST(RegexContains, LongTextsAgreeWithSearch) {
       ere_free(p);
     }
   }
+  ere_linear_wide_scans = true;
 }
 
 }  // namespace
