@@ -14,6 +14,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "regex/ere.h"
 
@@ -56,6 +59,40 @@ char* count_lines(EreProgram* program, int flags, char* begin, char* from, char*
   return line;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// count_lines with 32-byte reads, where the processor has them.
+__attribute__((target("avx2"))) char* count_lines_wide(EreProgram* program, int flags, char* begin, char* from,
+                                                       char* end, long* count) {
+  char* line = begin;
+  char* p = from;
+  const __m256i newline = _mm256_set1_epi8('\n');
+  for (; end - p >= 64; p += 64) {
+    __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    std::uint64_t bits = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, newline))) |
+                         static_cast<std::uint64_t>(static_cast<unsigned>(
+                             _mm256_movemask_epi8(_mm256_cmpeq_epi8(high, newline))))
+                             << 32;
+    while (bits) {
+      char* nl = p + __builtin_ctzll(bits);
+      bits &= bits - 1;
+      *nl = 0;
+      if (ere_contains(program, flags, line, 0)) ++*count;
+      line = nl + 1;
+    }
+  }
+  return count_lines(program, flags, line, p, end, count);
+}
+#endif
+
+char* count_all_lines(EreProgram* program, int flags, char* begin, char* from, char* end, long* count) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) return count_lines_wide(program, flags, begin, from, end, count);
+#endif
+  return count_lines(program, flags, begin, from, end, count);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,7 +133,7 @@ int main(int argc, char** argv) {
       break;
     }
     // Only the new bytes can hold newlines: the kept ones had none.
-    char* rest = count_lines(program, flags, buffer.data(), buffer.data() + kept, end, &count);
+    char* rest = count_all_lines(program, flags, buffer.data(), buffer.data() + kept, end, &count);
     kept = static_cast<size_t>(end - rest);
     std::memmove(buffer.data(), rest, kept);
   }
