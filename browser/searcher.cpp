@@ -46,6 +46,32 @@ void lower_copy(char* __restrict out, const char* __restrict in, std::size_t n)
     }
 }
 
+char folded(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether a lower-case pattern occurs in the text read with A to Z as a to
+// z: the same answer as searching a lowered copy, without making one.
+bool contains_folded(const char* text, const char* pattern)
+{
+    if (!*pattern)
+        return true;
+    const char first = pattern[0];
+    const char upper = first >= 'a' && first <= 'z' ? static_cast<char>(first - 'a' + 'A') : first;
+    const char both[] = {first, upper, '\0'};
+    for (const char* p = text;; ++p) {
+        p = first == upper ? std::strchr(p, first) : std::strpbrk(p, both);
+        if (!p)
+            return false;
+        std::size_t i = 1;
+        while (pattern[i] && folded(p[i]) == pattern[i])
+            ++i;
+        if (!pattern[i])
+            return true;
+    }
+}
+
 }  // namespace
 
 Searcher::~Searcher() { release_program(); }
@@ -128,12 +154,13 @@ const char* Searcher::subject(const char* text) const
 
 int Searcher::matches(const char* text) const
 {
-    const char* t = subject(text);
-    if (program) {
-        int start = 0, length = 0;
-        return ere_search(program, ere_stop_at_accept, t, 0, &start, &length, nullptr);
-    }
-    return std::strstr(t, pattern_text) != nullptr;
+    // A line test needs only yes or no; the engine folds case as it reads
+    // instead of searching a lowered copy.
+    if (program)
+        return ere_contains(program, case_flag ? 0 : ere_fold_case, text, 0);
+    if (!case_flag)
+        return contains_folded(text, pattern_text);
+    return std::strstr(text, pattern_text) != nullptr;
 }
 
 int Searcher::match_extent(const char* text, int* start, int* end) const

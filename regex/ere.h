@@ -22,6 +22,9 @@ constexpr int ere_ignore_case = 1;  // pattern letters become lower case
 // Match flags.
 constexpr int ere_prefer_shortest = 1;  // else the longest end is preferred
 constexpr int ere_stop_at_accept = 2;   // a path ends at its first accepting state
+// For ere_contains only: the text's A to Z are read as a to z, so a pattern
+// compiled with ere_ignore_case answers as on a lowered copy of the text.
+constexpr int ere_fold_case = 4;
 
 // Error numbers 1-24; ere_error_text gives their messages.
 enum EreError {
@@ -70,6 +73,12 @@ int ere_search(EreProgram* program, int match_flags, const char* text, int start
 constexpr long long ere_poll_steps = 1 << 14;
 void ere_set_poll(int (*poll)());
 int ere_interrupted();
+
+// Whether ere_search would find a match in the text from start_offset, for
+// callers that need only yes or no (a line test): one forward scan, stopping
+// at the first place a match ends. The match flags other than ere_fold_case
+// cannot change the answer.
+int ere_contains(EreProgram* program, int match_flags, const char* text, int start_offset);
 
 int ere_min_length(const EreProgram* program);
 void ere_free(EreProgram* program);

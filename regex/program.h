@@ -31,6 +31,10 @@ int ere_walk_search(EreProgram* program, int match_flags, const char* text, int 
 extern long long ere_walk_step_limit;
 extern bool ere_walk_exhausted;
 
+// For tests: false keeps the linear matchers built afterwards to the scans
+// of 16 bytes even where the processor has wider ones. True by default.
+extern bool ere_linear_wide_scans;
+
 // Linear matcher; only for programs without back-references.
 EreLinear* ere_linear_new(const EreProgram* program);
 void ere_linear_free(EreLinear* linear);

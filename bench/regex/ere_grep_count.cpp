@@ -1,63 +1,141 @@
-// ere_grep_count PATTERN FILE: prints how many lines of FILE contain a match
-// of PATTERN, testing each line as the browser's line searches do (match
-// flags 2 from offset 0, no captures).
+// ere_grep_count [-i] PATTERN FILE: prints how many lines of FILE contain a
+// match of PATTERN, testing each line as the browser's line searches do (the
+// yes-or-no search from offset 0; with -i the pattern ignores case and the
+// text is folded as it is read).
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "regex/ere.h"
 
+namespace {
+
+// Blocks small enough to stay in the processor's cache between the read
+// and the line tests; a line longer than a block makes the buffer grow.
+constexpr size_t block_bytes = 128 << 10;
+
+// Tests the lines of [begin, end) that end in a newline at or after `from`
+// and returns where the first incomplete one starts. Newlines are found
+// sixty-four bytes at a time, so that splitting costs little beside the
+// tests themselves.
+char* count_lines(EreProgram* program, int flags, char* begin, char* from, char* end, long* count) {
+  char* line = begin;
+  char* p = from;
+#if defined(__SSE2__)
+  const __m128i newline = _mm_set1_epi8('\n');
+  auto newlines = [&](const char* at) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, newline))));
+  };
+  for (; end - p >= 64; p += 64) {
+    std::uint64_t bits = newlines(p) | newlines(p + 16) << 16 | newlines(p + 32) << 32 | newlines(p + 48) << 48;
+    while (bits) {
+      char* nl = p + __builtin_ctzll(bits);
+      bits &= bits - 1;
+      *nl = 0;
+      if (ere_contains(program, flags, line, 0)) ++*count;
+      line = nl + 1;
+    }
+  }
+#endif
+  for (; p < end; ++p) {
+    if (*p != '\n') continue;
+    *p = 0;
+    if (ere_contains(program, flags, line, 0)) ++*count;
+    line = p + 1;
+  }
+  return line;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// count_lines with 32-byte reads, where the processor has them.
+__attribute__((target("avx2"))) char* count_lines_wide(EreProgram* program, int flags, char* begin, char* from,
+                                                       char* end, long* count) {
+  char* line = begin;
+  char* p = from;
+  const __m256i newline = _mm256_set1_epi8('\n');
+  for (; end - p >= 64; p += 64) {
+    __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    std::uint64_t bits = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, newline))) |
+                         static_cast<std::uint64_t>(static_cast<unsigned>(
+                             _mm256_movemask_epi8(_mm256_cmpeq_epi8(high, newline))))
+                             << 32;
+    while (bits) {
+      char* nl = p + __builtin_ctzll(bits);
+      bits &= bits - 1;
+      *nl = 0;
+      if (ere_contains(program, flags, line, 0)) ++*count;
+      line = nl + 1;
+    }
+  }
+  return count_lines(program, flags, line, p, end, count);
+}
+#endif
+
+char* count_all_lines(EreProgram* program, int flags, char* begin, char* from, char* end, long* count) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) return count_lines_wide(program, flags, begin, from, end, count);
+#endif
+  return count_lines(program, flags, begin, from, end, count);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: ere_grep_count pattern file\n");
+  bool fold = argc == 4 && std::strcmp(argv[1], "-i") == 0;
+  if (argc != 3 && !fold) {
+    std::fprintf(stderr, "usage: ere_grep_count [-i] pattern file\n");
     return 2;
   }
+  argv += fold ? 1 : 0;
   int error = 0;
-  EreProgram* program = ere_compile(argv[1], 0, &error);
+  EreProgram* program = ere_compile(argv[1], fold ? ere_ignore_case : 0, &error);
   if (!program) {
     std::fprintf(stderr, "bad ERE: %s\n", ere_error_text(error));
     return 2;
   }
+  int flags = fold ? ere_fold_case : 0;
   int fd = open(argv[2], O_RDONLY);
   if (fd < 0) {
     std::perror(argv[2]);
     return 2;
   }
-  // Read in blocks so that only a block's pages are ever touched; a line
-  // longer than the block makes it grow.
-  std::vector<char> buffer(1 << 20);
+  std::vector<char> buffer(block_bytes + 1);
   size_t kept = 0;
   long count = 0;
-  bool at_end = false;
-  while (!at_end) {
+  for (;;) {
     if (kept == buffer.size() - 1) buffer.resize(buffer.size() * 2);
     ssize_t n = read(fd, buffer.data() + kept, buffer.size() - 1 - kept);
     if (n < 0) {
       std::perror(argv[2]);
       return 2;
     }
-    at_end = n == 0;
-    size_t have = kept + static_cast<size_t>(n);
-    char* line = buffer.data();
-    char* end = buffer.data() + have;
-    for (;;) {
-      char* nl = static_cast<char*>(std::memchr(line, '\n', static_cast<size_t>(end - line)));
-      if (!nl) {
-        if (at_end && line < end) nl = end;  // a last line without its newline
-        else break;
+    char* end = buffer.data() + kept + n;
+    if (n == 0) {
+      if (kept) {  // a last line without its newline
+        *end = 0;
+        if (ere_contains(program, flags, buffer.data(), 0)) ++count;
       }
-      *nl = 0;
-      int start, length;
-      if (ere_search(program, ere_stop_at_accept, line, 0, &start, &length, nullptr)) ++count;
-      line = nl + 1;
-      if (line >= end) break;
+      break;
     }
-    kept = line < end ? static_cast<size_t>(end - line) : 0;
-    std::memmove(buffer.data(), line, kept);
+    // Only the new bytes can hold newlines: the kept ones had none.
+    char* rest = count_all_lines(program, flags, buffer.data(), buffer.data() + kept, end, &count);
+    kept = static_cast<size_t>(end - rest);
+    std::memmove(buffer.data(), rest, kept);
   }
   close(fd);
   std::printf("%ld\n", count);

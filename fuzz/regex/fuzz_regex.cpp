@@ -1,12 +1,12 @@
 // Input: a flags byte, then the pattern, a NUL, then the text. Compiles the
 // pattern (ignore case from bit 0 of the flags byte) and searches the text
-// with every match flag through both matchers, which must agree. Bits 1-4
-// choose how often the text repeats (up to long_text_limit characters), so
-// captures and back-references also meet paths deeper than the machine
-// stack would hold. Short
-// texts are also walked by the plain recursion, which must answer the same
-// with the same captures, and each search is broken off by the poll once to
-// show that a broken walk leaves the program as it found it.
+// with every match flag through both matchers, which must agree, and with
+// the yes-or-no search, folded and not. Bits 1-4 choose how often the text
+// repeats (up to long_text_limit characters), so captures and
+// back-references also meet paths deeper than the machine stack would hold.
+// Short texts are also walked by the plain recursion, which must answer the
+// same with the same captures, and each search is broken off by the poll
+// once to show that a broken walk leaves the program as it found it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -131,6 +131,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       int at = ere_match_at(p, flags, x, offset, &caps);
       if (at >= 0) check_captures(caps, offset, at);
     }
+  }
+  // The yes-or-no search answers as the search with positions does, and
+  // with folding as that search does on the lowered text.
+  std::string lowered = text;
+  for (char& c : lowered) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  for (int fold = 0; fold < 2; ++fold) {
+    int contains = ere_contains(p, fold ? ere_fold_case : 0, text.c_str(), offset);
+    bool gave_up = ere_walk_exhausted;
+    int s = -1, l = -1;
+    int found = ere_search(p, 0, (fold ? lowered : text).c_str(), offset, &s, &l, nullptr);
+    if (!gave_up && !ere_walk_exhausted) check(contains == found, fold ? "folded contains" : "contains");
   }
   ere_walk_step_limit = -1;
   ere_free(p);

@@ -1,0 +1,233 @@
+// The yes-or-no search against the searches that report positions: on
+// random patterns and texts it must say yes exactly when they find a match,
+// and with case folding exactly when they find one in the lowered text.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "regex/ere.h"
+#include "regex/program.h"
+
+namespace {
+
+std::string lowered(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+class Maker {
+ public:
+  explicit Maker(unsigned seed) : rng_(seed) {}
+  int pick(int n) { return static_cast<int>(rng_() % static_cast<unsigned>(n)); }
+
+  // Literal runs are frequent, so that the searches for a pattern's literal
+  // meet every shape: alone, inside repetitions, beside anchors.
+  std::string pattern(int depth) {
+    std::string out;
+    int branches = pick(5) == 0 ? 2 : 1;
+    for (int b = 0; b < branches; ++b) {
+      if (b) out += '|';
+      int pieces = 1 + pick(4);
+      for (int i = 0; i < pieces; ++i) out += piece(depth);
+    }
+    return out;
+  }
+
+  std::string text(const char* alphabet, int max_length) {
+    std::string t;
+    int n = pick(max_length + 1);
+    size_t k = std::strlen(alphabet);
+    for (int i = 0; i < n; ++i) t += alphabet[pick(static_cast<int>(k))];
+    return t;
+  }
+
+ private:
+  std::string piece(int depth) {
+    static const char* const atoms[] = {"a",    "b",   "A",   "B",   "ab",   "aB",  "Ab",  "abA", ".",
+                                        "[aB]", "[^a]", "\\w", "\\W", "^",    "$",   "\\<", "\\>", "\\B",
+                                        " ",    "x",   "bax", "()",  "(a)\\1", "~b"};
+    std::string atom;
+    if (depth > 0 && pick(4) == 0) {
+      atom = "(" + pattern(depth - 1) + ")";
+    } else {
+      atom = atoms[pick(sizeof atoms / sizeof atoms[0])];
+    }
+    static const char* const postfix[] = {"", "", "", "", "*", "+", "?", "{0,2}", "{2}"};
+    atom += postfix[pick(sizeof postfix / sizeof postfix[0])];
+    return atom;
+  }
+
+  std::mt19937 rng_;
+};
+
+// The walk's answer on the text as given, the oracle for every fast path.
+int walk_finds(EreProgram* p, const std::string& text, int offset) {
+  int start = 0, length = 0;
+  return ere_walk_search(p, 0, text.c_str(), offset, &start, &length, nullptr);
+}
+
+TEST(RegexContains, AgreesWithSearchOnRandomPatterns) {
+  Maker maker(4242);
+  ere_walk_step_limit = 200000;
+  int compared = 0;
+  for (int round = 0; round < 6000; ++round) {
+    // Half the rounds keep to the scans of 16 bytes, the others use 32
+    // where the processor has them.
+    ere_linear_wide_scans = round % 2;
+    std::string pattern = maker.pattern(2);
+    const bool ignore = maker.pick(2) == 0;
+    int error;
+    EreProgram* p = ere_compile(pattern.c_str(), ignore ? ere_ignore_case : 0, &error);
+    if (!p) continue;
+    for (int t = 0; t < 10; ++t) {
+      std::string text = maker.text("aAbB x_", 14);
+      int offset = text.empty() || maker.pick(3) ? 0 : maker.pick(static_cast<int>(text.size()) + 1);
+      std::string what = "pattern '" + pattern + "' text '" + text + "' offset " + std::to_string(offset) +
+                         (ignore ? " ignoring case" : "");
+      int walk = walk_finds(p, text, offset);
+      if (ere_walk_exhausted) continue;
+      ASSERT_EQ(ere_contains(p, 0, text.c_str(), offset), walk) << what;
+      for (int flags = 0; flags < 4; ++flags) {
+        int start = 0, length = 0;
+        ASSERT_EQ(ere_search(p, flags, text.c_str(), offset, &start, &length, nullptr), walk)
+            << what << " flags " << flags;
+        ASSERT_EQ(ere_contains(p, flags, text.c_str(), offset), walk) << what << " flags " << flags;
+      }
+      std::string low = lowered(text);
+      int walk_low = walk_finds(p, low, offset);
+      if (ere_walk_exhausted) continue;
+      ASSERT_EQ(ere_contains(p, ere_fold_case, text.c_str(), offset), walk_low) << what << " folded";
+      ASSERT_EQ(ere_contains(p, ere_fold_case | ere_stop_at_accept, text.c_str(), offset), walk_low)
+          << what << " folded";
+      ++compared;
+    }
+    ere_free(p);
+  }
+  ere_walk_step_limit = -1;
+  ere_linear_wide_scans = true;
+  EXPECT_GT(compared, 30000);  // the generator must mostly make patterns that compile
+}
+
+struct ContainsCase {
+  const char* pattern;
+  int compile_flags;
+  int match_flags;
+  const char* text;
+  int offset;
+  int found;
+};
+
+// Where the shortcuts of the yes-or-no search could go wrong: a literal at
+// either end or cut by the offset, a literal with capitals under folding, a
+// pattern tied to the text's start searched from an offset.
+const ContainsCase contains_cases[] = {
+    {"License", 0, 0, "License", 0, 1},
+    {"License", 0, 0, "xLicens", 0, 0},
+    {"License", 0, 0, "LLicense", 1, 1},
+    {"License", 0, 0, "License", 1, 0},
+    {"License", 0, ere_fold_case, "License", 0, 0},  // a folded text holds no capitals
+    {"License", ere_ignore_case, ere_fold_case, "LICENSE", 0, 1},
+    {"License", ere_ignore_case, 0, "LICENSE", 0, 0},
+    {"License", ere_ignore_case, ere_fold_case, "xliCENSe", 1, 1},
+    {"License", ere_ignore_case, ere_fold_case, "licens", 0, 0},
+    {"z9q", ere_ignore_case, ere_fold_case, "Z9Q", 0, 1},
+    {"a.c", ere_ignore_case, ere_fold_case, "xAzC", 0, 1},
+    {"[^a]", ere_ignore_case, ere_fold_case, "A", 0, 0},  // the lowered text is "a"
+    {"[A-Z]", 0, ere_fold_case, "ABC", 0, 0},
+    {"^ +[0-9]+\\.", 0, 0, "  12. item", 0, 1},
+    {"^ +[0-9]+\\.", 0, 0, "x  12. item", 0, 0},
+    {"^ +[0-9]+\\.", 0, 0, "x  12. item", 1, 0},
+    {"^a|b", 0, 0, "xxab", 1, 1},
+    {"\\<ing", 0, 0, "sing ing", 0, 1},
+    {"\\<ing", 0, 0, "sing", 0, 0},
+    {"\\<ing", 0, 0, "sing", 1, 0},
+    {"$", 0, 0, "abc", 3, 1},
+    {"", 0, 0, "", 0, 1},
+    {"(a)\\1", 0, ere_fold_case, "xAa", 0, 1},
+    {"(a)\\1", ere_ignore_case, 0, "xAa", 0, 0},
+};
+
+TEST(RegexContains, CaseTable) {
+  for (const ContainsCase& c : contains_cases) {
+    int error;
+    EreProgram* p = ere_compile(c.pattern, c.compile_flags, &error);
+    ASSERT_NE(p, nullptr) << c.pattern;
+    for (int pass = 0; pass < 2; ++pass)
+      EXPECT_EQ(ere_contains(p, c.match_flags, c.text, c.offset), c.found)
+          << c.pattern << " on " << c.text << " from " << c.offset << " flags " << c.match_flags;
+    ere_free(p);
+  }
+}
+
+// Texts that end at the last byte of a page before an unreadable one: the
+// scans read in blocks and must never step over the terminator.
+TEST(RegexContains, TextAtTheEndOfAPage) {
+  const long page = sysconf(_SC_PAGESIZE);
+  char* area = static_cast<char*>(
+      mmap(nullptr, static_cast<size_t>(2 * page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(area, MAP_FAILED);
+  ASSERT_EQ(mprotect(area + page, static_cast<size_t>(page), PROT_NONE), 0);
+  const char* patterns[] = {"License", "zq", "[0-9]+x", "(a|b)*c"};
+  for (const char* pattern : patterns) {
+    for (int variant = 0; variant < 4; ++variant) {
+      const int flags = variant % 2 ? ere_fold_case : 0;
+      ere_linear_wide_scans = variant < 2;
+      int error;
+      EreProgram* p = ere_compile(pattern, flags ? ere_ignore_case : 0, &error);
+      ASSERT_NE(p, nullptr);
+      for (int n = 0; n < 40; ++n) {
+        char* text = area + page - 1 - n;
+        // Ends in pieces of the patterns, so scans stop and compare there.
+        for (int i = 0; i < n; ++i) text[i] = "9xzqLicense"[(i - n + 110) % 11];
+        text[n] = '\0';
+        std::string copy = flags ? lowered(text) : std::string(text);
+        int start = 0, length = 0;
+        EXPECT_EQ(ere_contains(p, flags, text, 0), ere_search(p, 0, copy.c_str(), 0, &start, &length, nullptr))
+            << pattern << " on " << n << " bytes";
+      }
+      ere_free(p);
+    }
+  }
+  ere_linear_wide_scans = true;
+  munmap(area, static_cast<size_t>(2 * page));
+}
+
+// Long texts: automata that outgrow their cache and are rebuilt mid-scan,
+// and the scan that stops skipping bytes when skips stay short. The search
+// with positions is the oracle here (the walk is checked against it on
+// short texts).
+TEST(RegexContains, LongTextsAgreeWithSearch) {
+  const char* patterns[] = {"(a|b)*a(a|b){12}", "xyz|q[ab]", "\\<b+a\\>", "[ab]{3}y$", "A(a|B){10}b$", "Q[ab]Z"};
+  Maker maker(77);
+  for (const char* pattern : patterns) {
+    for (int compile_flags : {0, ere_ignore_case}) {
+      ere_linear_wide_scans = compile_flags == 0;
+      int error;
+      EreProgram* p = ere_compile(pattern, compile_flags, &error);
+      ASSERT_NE(p, nullptr) << pattern;
+      for (int t = 0; t < 6; ++t) {
+        std::string text;
+        for (int i = 0; i < 20000; ++i) text += "abABxyzqQZ  "[maker.pick(t < 2 ? 4 : 12)];
+        if (t % 3 == 2) text += "qaz";
+        int start = 0, length = 0;
+        std::string what = std::string(pattern) + " text " + std::to_string(t);
+        ASSERT_EQ(ere_contains(p, 0, text.c_str(), 0), ere_search(p, 0, text.c_str(), 0, &start, &length, nullptr))
+            << what;
+        std::string low = lowered(text);
+        ASSERT_EQ(ere_contains(p, ere_fold_case, text.c_str(), 0),
+                  ere_search(p, 0, low.c_str(), 0, &start, &length, nullptr))
+            << what << " folded";
+      }
+      ere_free(p);
+    }
+  }
+  ere_linear_wide_scans = true;
+}
+
+}  // namespace
