@@ -217,6 +217,8 @@ void setup_once()
     write_file("zj.ini", definitions);
     write_file("zj.hlp", "keys\n\tq\texit\nEsc\tback\n");
     std::atexit(remove_scratch_dir);
+    if (fchdir(home_dir) != 0)
+        std::abort();
     symbol_table.add("start", writable_base);
     symbol_table.add("nodes", writable_base + 0x100);
     symbol_table.add("fixed", fixed_base);
