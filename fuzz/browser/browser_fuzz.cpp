@@ -10,7 +10,9 @@
 //
 // Each input starts from the same definitions, memory, settings and an
 // empty scratch directory, with panels open in several sessions: sessions
-// start on different defs and fields and a fixed prelude of keys opens more.
+// start on different defs and fields (one at the top of the address space,
+// one on an array longer than a panel holds) and a fixed prelude of keys
+// opens more.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -54,6 +56,9 @@ constexpr Number writable_base = 0x1000;
 constexpr std::size_t writable_size = 0x200;
 constexpr Number fixed_base = 0x2000;
 constexpr std::size_t fixed_size = 0x100;
+// The last bytes of the address space, so that steps and offsets wrap.
+constexpr std::size_t top_size = 0x40;
+constexpr Number top_base = ~Number(0) - (top_size - 1);
 // Longer inputs are cut: the run is bounded by its keys.
 constexpr std::size_t key_limit = 4000;
 // Polls of the break flag after which a scan is broken.
@@ -94,6 +99,16 @@ def fixed {
     buf 32 asc "text"
     n32 dec "big"
     3 n32 ptr fixed "back"
+}
+def vast {
+    n8 oct "o"
+    n16 ebc "e"
+    n32 signed width 12 "w"
+    n32 ptr pair add 4 mult 2 "scaled"
+    n16 suppress "hidden"
+    0x100000 n32 "many"
+    buf 0x10000 hex "blob"
+    1000 node "chain"
 }
 )";
 
@@ -365,7 +380,8 @@ std::int32_t next_key()
 struct ScreenSize {
     std::int32_t columns, rows;
 };
-const ScreenSize screen_sizes[] = {{80, 25}, {40, 6}, {132, 60}, {100, 40}};
+const ScreenSize screen_sizes[] = {{80, 25}, {40, 6}, {132, 60}, {100, 40},
+                                   {41, 7}, {132, 6}, {40, 150}, {132, 150}};
 
 }  // namespace
 
@@ -385,6 +401,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < fixed_size; ++i)
         fixed[i] = static_cast<unsigned char>(0xFF - i);
     mem_section_list->append(new FuzzSection("fixed.bin", fixed_base, fixed, false));
+    mem_section_list->append(new FuzzSection("top.bin", top_base, std::vector<unsigned char>(top_size, 0xA5), true));
     reset_definition_store();
     forget_raised_open_levels();
     {
@@ -419,7 +436,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     defs[6] = fixed_def;
     fields[6] = find_field(fixed_def, String("back"));
     addresses[6] = fixed_base;
-    addresses[7] = 0xFFFFFFF0;  // unreadable
+    addresses[7] = 0xFFFFF0;  // unreadable
+    Defn* vast_def = find_defn(String("vast"));
+    if (!vast_def)
+        std::abort();
+    defs[8] = vast_def;
+    addresses[8] = top_base + 8;
+    defs[9] = vast_def;
+    fields[9] = find_field(vast_def, String("chain"));
+    addresses[9] = writable_base + 0x100;
 
     const ScreenSize screen = screen_sizes[data[0] % (sizeof screen_sizes / sizeof screen_sizes[0])];
     memory_console::reset(screen.columns, screen.rows);
