@@ -13,6 +13,7 @@
 // start on different defs and fields (one at the top of the address space,
 // one on an array longer than a panel holds) and a fixed prelude of keys
 // opens more.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -34,6 +35,7 @@
 #include "browser/global_keys.h"
 #include "browser/line.h"
 #include "browser/message_line.h"
+#include "browser/panel.h"
 #include "browser/panel_find.h"
 #include "browser/panel_manager.h"
 #include "browser/power_slide.h"
@@ -43,7 +45,10 @@
 #include "browser/slide_matchers.h"
 #include "foundation/console.h"
 #include "foundation/number.h"
+#include "language/attributes.h"
 #include "language/definition_store.h"
+#include "language/defn.h"
+#include "language/field.h"
 #include "language/field_format.h"
 #include "language/parser.h"
 #include "sources/mem_section.h"
@@ -348,11 +353,77 @@ void trace(std::int32_t key)
     std::fprintf(stderr, "key 0x%x\n", static_cast<unsigned>(key));
 }
 
+// The main loop parks the cursor in the last cell before it reads; so does
+// the repeat key's "keypress ... ", which is a question.
+bool at_main_loop()
+{
+    return memory_console::output_column() == console_columns - 1 &&
+           memory_console::output_row() == console_rows - 1 && !message_row_starts("keypress");
+}
+
+[[noreturn]] void broken(const char* what)
+{
+    std::fprintf(stderr, "browser state broken: %s\n", what);
+    std::abort();
+}
+
+bool one_display_bit(std::uint32_t attributes)
+{
+    const std::uint32_t mode = attributes & ATTR_DISPLAY_MASK;
+    return mode != 0 && (mode & (mode - 1)) == 0;
+}
+
+// What must hold whenever the main loop waits for a key: every stack is
+// linked in order within its session, every panel's cursor and window lie
+// within its lines, and the field keys have left every field with a sound
+// bit range, width, open level and exactly one display mode.
+void check_invariants()
+{
+    const int rows = console_rows - 3;
+    for (int s = 0; s < session_count; ++s) {
+        const Panel* p = the_panel_manager.top[s];
+        if (!p)
+            broken("empty session");
+        for (; p; p = p->below) {
+            if (p->session != s)
+                broken("panel in the wrong session");
+            if (p->depth > panel_depth_limit || (p->below ? p->below->depth + 1 : 0) != p->depth)
+                broken("depths out of order");
+            int n = 0;
+            for (const Line* l = p->lines.first(); l; l = static_cast<const Line*>(l->next))
+                ++n;
+            if (n != p->line_count())
+                broken("line count");
+            if (n > 0 && !(0 <= p->top && p->top <= p->current && p->current < n && p->current < p->top + rows))
+                broken("cursor outside the lines or the window");
+            if (p->scroll_column < 0 || p->scroll_column > std::max(line_text_limit - console_columns, 0))
+                broken("scroll column");
+        }
+    }
+    for (auto& bucket : defn_table) {
+        ListIterOf<Defn> defs(bucket);
+        for (Defn* d = defs.first(); d; d = defs.next()) {
+            ListIterOf<Field> fields(d->fields);
+            for (Field* f = fields.first(); f; f = fields.next()) {
+                const BitRange& r = f->bit_range;
+                if (!(r.ls <= r.ms && r.ms <= r.top))
+                    broken("bit range");
+                if (f->width > 500 || f->open_level > open_level_limit)
+                    broken("width or open level");
+                if (f->type != FT_DEF && !one_display_bit(f->attributes))
+                    broken("display mode");
+            }
+        }
+    }
+}
+
 std::int32_t choose_key()
 {
     if (prelude_next < sizeof prelude / sizeof prelude[0])
         return prelude[prelude_next++];
     if (input_left > 0) {
+        if (at_main_loop())
+            check_invariants();
         std::int32_t k = key_table()[*input_keys++];
         --input_left;
         if (k == '/' && at_file_prompt())
@@ -361,12 +432,10 @@ std::int32_t choose_key()
     }
     if (message_row_starts("exit: ") || message_row_starts("save changes to "))
         return key::enter;
-    // The main loop parks the cursor in the last cell before it reads; so
-    // does "keypress ... ", which gets Esc like every other question.
-    const bool parked = memory_console::output_column() == console_columns - 1 &&
-                        memory_console::output_row() == console_rows - 1;
-    if (parked && !message_row_starts("keypress"))
+    if (at_main_loop()) {
+        check_invariants();
         return 0x2D00;
+    }
     return key::esc;
 }
 
