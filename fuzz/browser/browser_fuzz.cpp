@@ -51,6 +51,7 @@
 #include "language/field.h"
 #include "language/field_format.h"
 #include "language/parser.h"
+#include "sources/dis_ext.h"
 #include "sources/mem_section.h"
 #include "sources/symbol_table.h"
 #include "tests/support/memory_console.h"
@@ -233,7 +234,14 @@ void setup_once()
     home_dir = open(".", O_RDONLY | O_DIRECTORY);
     if (home_dir < 0 || chdir(dir) != 0)
         std::abort();
-    setenv("PATH", dir, 1);
+    // Plug-ins are looked up along PATH: only the test disassembler's
+    // folder.
+    setenv("PATH", ZJ_PLUGIN_DIR, 1);
+    dis_ext = new DisExt("dis_test");
+    if (dis_ext->error) {
+        std::fprintf(stderr, "%s: dis_test in %s\n", dis_ext->error, ZJ_PLUGIN_DIR);
+        std::abort();
+    }
     write_file("zj.ini", definitions);
     write_file("zj.hlp", "keys\n\tq\texit\nEsc\tback\n");
     std::atexit(remove_scratch_dir);
