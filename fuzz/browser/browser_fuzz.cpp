@@ -234,9 +234,10 @@ void setup_once()
     home_dir = open(".", O_RDONLY | O_DIRECTORY);
     if (home_dir < 0 || chdir(dir) != 0)
         std::abort();
-    // Plug-ins are looked up along PATH: only the test disassembler's
-    // folder.
+    // Plug-ins are looked up along PATH (LIBPATH for the 32-bit program):
+    // only the test disassembler's folder.
     setenv("PATH", ZJ_PLUGIN_DIR, 1);
+    setenv("LIBPATH", ZJ_PLUGIN_DIR, 1);
     dis_ext = new DisExt("dis_test");
     if (dis_ext->error) {
         std::fprintf(stderr, "%s: dis_test in %s\n", dis_ext->error, ZJ_PLUGIN_DIR);
