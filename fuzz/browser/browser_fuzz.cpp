@@ -68,7 +68,7 @@ constexpr Number top_base = ~Number(0) - (top_size - 1);
 // Longer inputs are cut: the run is bounded by its keys.
 constexpr std::size_t key_limit = 4000;
 // Polls of the break flag after which a scan is broken.
-constexpr std::int32_t break_poll_budget = 2000;
+constexpr std::int32_t break_poll_budget = 500;
 
 const char* const definitions = R"(
 set limit 8
