@@ -18,6 +18,10 @@ const bool error_text_installed = (error_text_writer = show_message, true);
 // Backward scrolling keeps this many columns free, so a line at the edge
 // does not jump back and forth.
 constexpr int scroll_back_margin = 8;
+// Columns a prompt leaves for the answer at least: a longer prompt is cut,
+// or on a narrow screen it would run into the panel rows and leave the
+// answer nowhere to show.
+constexpr int answer_room_min = 2 * scroll_back_margin;
 
 // One line edit: the text, the screen column where each character (and the
 // end) starts, the first character shown and the one drawn last.
@@ -179,10 +183,11 @@ int prompt_line(const char* prompt, char* buffer, int max_length)
 {
     LineEdit edit;
     edit.max_length = std::clamp(max_length, 0, prompt_length_limit);
-    edit.prompt_length = static_cast<int>(std::strlen(prompt));
+    edit.prompt_length = std::clamp(static_cast<int>(std::strlen(prompt)), 0,
+                                    std::max(console_columns - answer_room_min, 0));
     edit.start[0] = edit.prompt_length;
     console_goto(0, message_row);
-    console_put_string(prompt);
+    console_put_string(std::string(prompt, static_cast<std::size_t>(edit.prompt_length)).c_str());
     console_clear_to_eol();
     console_set_cursor_type(CURSOR_BLOCK);
     for (;;) {

@@ -67,8 +67,9 @@ constexpr std::size_t top_size = 0x40;
 constexpr Number top_base = ~Number(0) - (top_size - 1);
 // Longer inputs are cut: the run is bounded by its keys.
 constexpr std::size_t key_limit = 4000;
-// Polls of the break flag after which a scan is broken.
-constexpr std::int32_t break_poll_budget = 500;
+// Polls of the break flag after which a scan is broken: a slide step over a
+// long panel renders every line, so a few polls are already much work.
+constexpr std::int32_t break_poll_budget = 16;
 
 const char* const definitions = R"(
 set limit 8
