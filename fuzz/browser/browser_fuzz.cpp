@@ -1,12 +1,15 @@
 // libFuzzer target: the interactive browser's front end and main loop on the
 // in-memory console, in restricted mode, with a scratch directory as the
 // working directory. The first byte picks the screen size; every later byte
-// is one key, looked up in key_table. Keys are handed out one at a time as
-// the browser asks for them, so that the screen can be read first: a file
+// is one key (see make_key_table). Keys are handed out one at a time as the
+// browser asks for them, so that the screen can be read first: a file
 // name typed at a file prompt never holds a '/' (every file stays in the
 // scratch directory). Once the input is used up, the main loop is answered
 // with Alt-X and its "exit: " and save questions with Enter, every other
 // question with Esc. A long scan is broken as a user would after a while.
+// The test disassembler is loaded, so code panels are driven too, and
+// whenever the main loop waits for a key the stacks, the panels and the
+// fields the keys change are checked.
 //
 // Each input starts from the same definitions, memory, settings and an
 // empty scratch directory, with panels open in several sessions: sessions
