@@ -23,3 +23,6 @@ zj_need_packages() {
 
 ZJ_BUILD_PACKAGES=(cmake ninja-build g++ libncurses-dev libgtest-dev)
 ZJ_TEST_PACKAGES=(tmux binutils)
+# clang with its libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer
+# runtimes (libclang-rt-14-dev, only recommended by clang), for the fuzz targets.
+ZJ_FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -36,6 +36,9 @@ struct State {
     std::int32_t beeps = 0;
     std::int32_t flushes = 0;
     void (*key_hook)(std::int32_t) = nullptr;
+    std::int32_t (*empty_key_source)() = nullptr;
+    std::int32_t break_every = 0;
+    std::int32_t polls_since_break = 0;
 };
 
 State& st() {
@@ -90,7 +93,12 @@ std::int32_t pending_keys() { return static_cast<std::int32_t>(st().keys.size())
 void set_key_when_empty(std::int32_t code) { st().key_when_empty = code; }
 std::int32_t empty_reads() { return st().empty_reads; }
 void set_key_hook(void (*hook)(std::int32_t code)) { st().key_hook = hook; }
+void set_empty_key_source(std::int32_t (*source)()) { st().empty_key_source = source; }
 void press_break() { console_break_flag = 1; }
+void break_every(std::int32_t polls) {
+    st().break_every = polls;
+    st().polls_since_break = 0;
+}
 
 std::string row_text(std::int32_t row) {
     std::string text;
@@ -236,7 +244,7 @@ std::int32_t console_read_key() {
             std::fprintf(stderr, "memory console: the program keeps reading keys that never come\n");
             std::abort();
         }
-        return s.key_when_empty;
+        return s.empty_key_source ? s.empty_key_source() : s.key_when_empty;
     }
     std::int32_t code = s.keys.front();
     s.keys.pop_front();
@@ -247,7 +255,10 @@ std::int32_t console_read_key() {
 std::int32_t console_poll_key() { return st().keys.empty() ? 0 : st().keys.front(); }
 
 std::int32_t console_break_pressed() {
+    State& s = st();
+    if (s.break_every > 0 && ++s.polls_since_break >= s.break_every) console_break_flag = 1;
     if (console_break_flag == 0) return 0;
+    s.polls_since_break = 0;
     console_break_flag = 0;
     return 1;
 }

@@ -24,6 +24,9 @@ std::int32_t pending_keys();
 // console_read_key with an empty queue gives this code (Esc unless set), so a
 // test that runs out of keys backs out of prompts instead of hanging.
 void set_key_when_empty(std::int32_t code);
+// console_read_key with an empty queue asks this instead, when set (null:
+// the fixed key above), so a caller can answer what the screen asks.
+void set_empty_key_source(std::int32_t (*source)());
 // Keys asked for while the queue was empty.
 std::int32_t empty_reads();
 // Called with each queued key just before console_read_key returns it, so a
@@ -32,6 +35,9 @@ void set_key_hook(void (*hook)(std::int32_t code));
 
 // Sets the break flag as the break signal would.
 void press_break();
+// Every that many polls of console_break_pressed, one reports a break, as a
+// user would press Ctrl-Break on a scan that runs too long (0: never).
+void break_every(std::int32_t polls);
 
 // The characters of a row (every column, trailing blanks included).
 std::string row_text(std::int32_t row);
