@@ -80,6 +80,11 @@ int ere_interrupted();
 // cannot change the answer.
 int ere_contains(EreProgram* program, int match_flags, const char* text, int start_offset);
 
+// ere_contains from offset 0 on a text of `length` bytes (length >= 0) that
+// need not be NUL-terminated: it ends at length, or at a NUL before it. For
+// callers that know a line's length, this spares the search for its end.
+int ere_contains_n(EreProgram* program, int match_flags, const char* text, int length);
+
 int ere_min_length(const EreProgram* program);
 void ere_free(EreProgram* program);
 

@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "regex/literal.h"
 #include "regex/program.h"
 
 #if defined(__SSE2__)
@@ -140,6 +141,7 @@ struct EreLinear {
   size_t rare_index = 0;                    // of its rarest byte
   bool only_literal = false;                // the pattern is the literal and nothing else
   bool literal_has_upper = false;           // so a folded text never holds it
+  EreLiteralFinder finders[2];              // for texts of known length, by folding
   // No match can begin after the text's first position (every path starts
   // with ^): once nothing is active a scan from every start is over.
   bool late_starts_fail = false;
@@ -523,8 +525,9 @@ __attribute__((target("avx2"), no_sanitize("address"))) inline __m256i load_wide
 }
 
 // skip_to_stop 32 bytes at a time.
-template <int n>
-__attribute__((target("avx2"))) const unsigned char* skip_to_stop_wide(const unsigned char* p, const StopRanges& r) {
+template <int n, bool bounded>
+__attribute__((target("avx2"))) const unsigned char* skip_to_stop_wide(const unsigned char* p, const StopRanges& r,
+                                                                       const unsigned char* limit) {
   __m256i low[n], span[n];
   for (int i = 0; i < n; ++i) {
     low[i] = _mm256_load_si256(reinterpret_cast<const __m256i*>(r.low[i]));
@@ -533,6 +536,7 @@ __attribute__((target("avx2"))) const unsigned char* skip_to_stop_wide(const uns
   unsigned misalign = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(p) & 31);
   const unsigned char* block = p - misalign;
   for (unsigned keep = ~0u << misalign;; block += 32, keep = ~0u) {
+    if (bounded && block >= limit) return limit;
     __m256i x = load_wide_block(block);
     __m256i m = _mm256_setzero_si256();
     for (int i = 0; i < n; ++i) {
@@ -540,6 +544,7 @@ __attribute__((target("avx2"))) const unsigned char* skip_to_stop_wide(const uns
       m = _mm256_or_si256(m, _mm256_cmpeq_epi8(_mm256_min_epu8(d, span[i]), d));
     }
     unsigned hits = static_cast<unsigned>(_mm256_movemask_epi8(m)) & keep;
+    if (bounded && limit - block < 32) hits |= ~0u << (limit - block);
     if (hits) return block + __builtin_ctz(hits);
   }
 }
@@ -549,9 +554,10 @@ __attribute__((target("avx2"))) const unsigned char* skip_to_stop_wide(const uns
 
 // First byte at or after p that a skip stops at. The NUL is always one, and
 // the reads are aligned blocks of 16, so none crosses into a page the text
-// does not reach; bytes before p are masked off.
-template <int n>
-const unsigned char* skip_to_stop(const unsigned char* p, const StopRanges& r) {
+// does not reach; bytes before p are masked off. A bounded skip stops at
+// the limit too, and reads no block that lies wholly at or after it.
+template <int n, bool bounded>
+const unsigned char* skip_to_stop(const unsigned char* p, const StopRanges& r, const unsigned char* limit) {
   __m128i low[n], span[n];
   for (int i = 0; i < n; ++i) {
     low[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(r.low[i]));
@@ -566,25 +572,32 @@ const unsigned char* skip_to_stop(const unsigned char* p, const StopRanges& r) {
     }
     return static_cast<unsigned>(_mm_movemask_epi8(m));
   };
+  auto beyond = [&](const unsigned char* at) {
+    return bounded && limit - at < 16 ? 0xffffu << (limit - at) : 0u;
+  };
   unsigned misalign = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(p) & 15);
   const unsigned char* block = p - misalign;
-  unsigned hits = stops_in(block) & (0xffffu << misalign);
+  if (bounded && block >= limit) return limit;
+  unsigned hits = (stops_in(block) | beyond(block)) & (0xffffu << misalign);
   while (!hits) {
     block += 16;
-    hits = stops_in(block);
+    if (bounded && block >= limit) return limit;
+    hits = stops_in(block) | beyond(block);
   }
   return block + __builtin_ctz(hits);
 }
 #endif
 
-const unsigned char* skip_run(const unsigned char* p, const bool* skippable, const StopRanges& r, bool wide) {
+template <bool bounded>
+const unsigned char* skip_run(const unsigned char* p, const bool* skippable, const StopRanges& r, bool wide,
+                              const unsigned char* limit) {
 #if defined(ERE_WIDE_SCANS)
   if (wide) {
     switch (r.count) {
-      case 1: return skip_to_stop_wide<1>(p, r);
-      case 2: return skip_to_stop_wide<2>(p, r);
-      case 3: return skip_to_stop_wide<3>(p, r);
-      case 4: return skip_to_stop_wide<4>(p, r);
+      case 1: return skip_to_stop_wide<1, bounded>(p, r, limit);
+      case 2: return skip_to_stop_wide<2, bounded>(p, r, limit);
+      case 3: return skip_to_stop_wide<3, bounded>(p, r, limit);
+      case 4: return skip_to_stop_wide<4, bounded>(p, r, limit);
       default: break;
     }
   }
@@ -593,16 +606,16 @@ const unsigned char* skip_run(const unsigned char* p, const bool* skippable, con
 #endif
 #if defined(__SSE2__)
   switch (r.count) {
-    case 1: return skip_to_stop<1>(p, r);
-    case 2: return skip_to_stop<2>(p, r);
-    case 3: return skip_to_stop<3>(p, r);
-    case 4: return skip_to_stop<4>(p, r);
+    case 1: return skip_to_stop<1, bounded>(p, r, limit);
+    case 2: return skip_to_stop<2, bounded>(p, r, limit);
+    case 3: return skip_to_stop<3, bounded>(p, r, limit);
+    case 4: return skip_to_stop<4, bounded>(p, r, limit);
     default: break;
   }
 #else
   (void)r;
 #endif
-  while (skippable[*p]) ++p;
+  while ((!bounded || p < limit) && skippable[*p]) ++p;
   return p;
 }
 
@@ -624,24 +637,30 @@ void find_skippable_bytes(EreLinear& l, Dfa& d) {
   l.skippable_known = true;
 }
 
-// First position at or after `from` where some match ends, or -1.
+// First position at or after `from` where some match ends, or -1. A
+// bounded scan takes the text to end at `end` (or at a NUL before it) and
+// reads nothing from there on.
+template <bool bounded = false>
 __attribute__((noinline)) int first_accepting_end(EreLinear& l, const char* text, int from,
-                                                 int mode = forward_any_start) {
+                                                 int mode = forward_any_start, const char* end = nullptr) {
   if (!l.skippable_known) find_skippable_bytes(l, dfa(l, forward_any_start));
   Dfa& d = dfa(l, mode);
   const bool* skippable = mode == forward_any_start_folded ? l.folded_skippable : l.skippable;
   const StopRanges& stops = mode == forward_any_start_folded ? l.folded_stops : l.stops;
   Entry row = initial_row(l, d, context_before(l, d.class_of, text, from));
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text + from);
+  const unsigned char* limit = reinterpret_cast<const unsigned char*>(end);
   for (;;) {
-    Entry t = reinterpret_cast<const Entry*>(row)[*p];
+    // At the limit the scan reads as if a NUL were there.
+    unsigned c = bounded && p == limit ? 0 : *p;
+    Entry t = reinterpret_cast<const Entry*>(row)[c];
     if (t & low_bits) {
-      if (t == unknown) t = transition(l, d, row, *p);
+      if (t == unknown) t = transition(l, d, row, static_cast<int>(c));
       if (t & flag_bit) return static_cast<int>(reinterpret_cast<const char*>(p) - text);
       if (t & stop_bit) return -1;
       if (t & empty_bit) {
         const unsigned char* q = ++p;
-        p = skip_run(p, skippable, stops, l.wide_scans);
+        p = skip_run<bounded>(p, skippable, stops, l.wide_scans, limit);
         // Skipping pays only when runs are long; on text where they are
         // short, rebuild the automaton without the empty marks.
         l.skipped_bytes += p - q;
@@ -702,17 +721,6 @@ int best_end(EreLinear& l, int flags, const char* text, int from, int limit) {
     if (p >= limit || (t & stop_bit)) return best;
     row = t & ~low_bits;
   }
-}
-
-// Rough rank of how common a byte is in text: lower is rarer. Searching for
-// the literal's rarest byte makes memchr stop least often.
-int commonness(unsigned char c) {
-  static const char common[] = " etaoinsrhldcumfpgwybvkxjqz";
-  const char* hit = c ? std::strchr(common, c) : nullptr;
-  if (hit) return 100 - static_cast<int>(hit - common);
-  if (c >= 'A' && c <= 'Z') return 50;
-  if (c >= '0' && c <= '9') return 60;
-  return 40;
 }
 
 // Whether the literal begins at `begin`. It holds no NUL, so the comparison
@@ -930,8 +938,9 @@ EreLinear* ere_linear_new(const EreProgram* program) {
   std::string run;
   collect_literals(program->tree, run, l.literal);
   for (size_t i = 0; i < l.literal.size(); ++i) {
-    if (commonness(static_cast<unsigned char>(l.literal[i])) <
-        commonness(static_cast<unsigned char>(l.literal[l.rare_index])))
+    // Searching for the rarest byte makes the scan stop least often.
+    if (ere_byte_commonness(static_cast<unsigned char>(l.literal[i])) <
+        ere_byte_commonness(static_cast<unsigned char>(l.literal[l.rare_index])))
       l.rare_index = i;
     if (l.literal[i] >= 'A' && l.literal[i] <= 'Z') l.literal_has_upper = true;
   }
@@ -940,6 +949,9 @@ EreLinear* ere_linear_new(const EreProgram* program) {
 #if defined(ERE_WIDE_SCANS)
   l.wide_scans = ere_linear_wide_scans && wide_scans();
 #endif
+  if (!l.literal.empty()) {
+    for (int fold = 0; fold < 2; ++fold) ere_literal_finder_init(l.finders[fold], l.literal, fold != 0, l.wide_scans);
+  }
   l.like_start.assign(static_cast<size_t>(l.states), 0);
   for (int q = 0; q < l.states; ++q) l.like_start[static_cast<size_t>(q)] = behaves_like_start(l, q);
   return lp;
@@ -1008,6 +1020,31 @@ __attribute__((noinline)) int first_contains(EreProgram* program, int fold, cons
   return linear_contains(l, fold, text, start_offset);
 }
 
+int linear_contains_n(EreLinear& l, int fold, const char* text, int length) {
+  const EreLiteralFinder& f = l.finders[fold];
+  switch (l.plan[fold]) {
+    case plan_literal: return f.search(f, text, static_cast<size_t>(length));
+    case plan_literal_then_scan:
+      if (!f.search(f, text, static_cast<size_t>(length))) return 0;
+      break;
+    default: break;
+  }
+  int mode = fold ? forward_any_start_folded : forward_any_start;
+  return first_accepting_end<true>(l, text, 0, mode, text + length) >= 0 ? 1 : 0;
+}
+
+__attribute__((noinline)) int first_contains_n(EreProgram* program, int fold, const char* text, int length) {
+  if (length < 0) return 0;
+  if (program->has_backref) {
+    // The walk needs the text's terminator.
+    std::string copy(text, strnlen(text, static_cast<size_t>(length)));
+    return walk_contains(program, fold, copy.c_str(), 0);
+  }
+  EreLinear& l = linear_of(program);
+  plan_contains(l);
+  return linear_contains_n(l, fold, text, length);
+}
+
 }  // namespace
 
 // Line tests come by the million, so the way to answer is settled on the
@@ -1017,6 +1054,19 @@ int ere_contains(EreProgram* program, int match_flags, const char* text, int sta
   EreLinear* l = program->linear;
   if (l && l->plan[fold] != plan_unknown && start_offset >= 0) return linear_contains(*l, fold, text, start_offset);
   return first_contains(program, fold, text, start_offset);
+}
+
+// As ere_contains, with the commonest answer (a literal alone) a call
+// through the finder the first call has set up.
+int ere_contains_n(EreProgram* program, int match_flags, const char* text, int length) {
+  int fold = (match_flags & ere_fold_case) ? 1 : 0;
+  EreLinear* l = program->linear;
+  if (l && l->plan[fold] == plan_literal && length >= 0) {
+    const EreLiteralFinder& f = l->finders[fold];
+    return f.search(f, text, static_cast<size_t>(length));
+  }
+  if (l && l->plan[fold] != plan_unknown && length >= 0) return linear_contains_n(*l, fold, text, length);
+  return first_contains_n(program, fold, text, length);
 }
 
 int ere_linear_search(EreProgram* program, int match_flags, const char* text, int start_offset, int* match_start,
