@@ -142,6 +142,9 @@ struct EreLinear {
   bool only_literal = false;                // the pattern is the literal and nothing else
   bool literal_has_upper = false;           // so a folded text never holds it
   EreLiteralFinder finders[2];              // for texts of known length, by folding
+  // The search for the literal in a NUL-terminated text, by folding, set
+  // with the plan: 1 found, 0 not.
+  int (*literal_in[2])(const EreLinear& l, const char* text) = {};
   // No match can begin after the text's first position (every path starts
   // with ^): once nothing is active a scan from every start is over.
   bool late_starts_fail = false;
@@ -742,7 +745,7 @@ bool literal_at(const char* begin, const char* lit, size_t n) {
 // aligned blocks, so none crosses into a page the text does not reach;
 // bytes before the text are masked off.
 template <bool fold>
-__attribute__((noinline)) bool has_literal(const EreLinear& l, const char* text) {
+__attribute__((noinline)) int has_literal(const EreLinear& l, const char* text) {
   const char* lit = l.literal.data();
   size_t n = l.literal.size(), at = l.rare_index;
   if (at && strnlen(text, at) < at) return false;
@@ -815,7 +818,7 @@ int examine_block(const char* block, unsigned ends, unsigned hits, const char* l
 // has_literal 32 bytes at a time: fewer rounds on short texts, and fewer
 // of the mispredicted branches where a text ends.
 template <bool fold>
-__attribute__((target("avx2"), noinline)) bool has_literal_wide(const EreLinear& l, const char* text) {
+__attribute__((target("avx2"), noinline)) int has_literal_wide(const EreLinear& l, const char* text) {
   const char* lit = l.literal.data();
   size_t n = l.literal.size(), at = l.rare_index;
   if (at && strnlen(text, at) < at) return false;
@@ -843,20 +846,25 @@ bool wide_scans() {
 }
 #endif
 
-// The literal in a text read with A to Z as a to z.
-bool contains_folded_literal(const EreLinear& l, const char* text) {
-  if (l.literal_has_upper) return false;
-#if defined(ERE_WIDE_SCANS)
-  if (l.wide_scans) return has_literal_wide<true>(l, text);
-#endif
-  return has_literal<true>(l, text);
-}
-
 bool contains_literal(const EreLinear& l, const char* text) {
 #if defined(ERE_WIDE_SCANS)
   if (l.wide_scans) return has_literal_wide<false>(l, text);
 #endif
   return has_literal<false>(l, text);
+}
+
+int never_holds(const EreLinear&, const char*) { return 0; }
+
+// The literal search a line test calls, chosen once.
+void choose_literal_searches(EreLinear& l) {
+  l.literal_in[0] = has_literal<false>;
+  l.literal_in[1] = l.literal_has_upper ? never_holds : has_literal<true>;
+#if defined(ERE_WIDE_SCANS)
+  if (l.wide_scans) {
+    l.literal_in[0] = has_literal_wide<false>;
+    if (!l.literal_has_upper) l.literal_in[1] = has_literal_wide<true>;
+  }
+#endif
 }
 
 }  // namespace
@@ -980,14 +988,15 @@ void plan_contains(EreLinear& l) {
     else if (l.literal.size() > 1 || !quick_skips) l.plan[fold] = plan_literal_then_scan;
     else l.plan[fold] = plan_scan;
   }
+  choose_literal_searches(l);
 }
 
 int linear_contains(EreLinear& l, int fold, const char* text, int start_offset) {
   const char* from = text + start_offset;
   switch (l.plan[fold]) {
-    case plan_literal: return fold ? contains_folded_literal(l, from) : contains_literal(l, from);
+    case plan_literal: return l.literal_in[fold](l, from);
     case plan_literal_then_scan:
-      if (!(fold ? contains_folded_literal(l, from) : contains_literal(l, from))) return 0;
+      if (!l.literal_in[fold](l, from)) return 0;
       break;
     default: break;
   }
@@ -1052,6 +1061,7 @@ __attribute__((noinline)) int first_contains_n(EreProgram* program, int fold, co
 int ere_contains(EreProgram* program, int match_flags, const char* text, int start_offset) {
   int fold = (match_flags & ere_fold_case) ? 1 : 0;
   EreLinear* l = program->linear;
+  if (l && l->plan[fold] == plan_literal && start_offset >= 0) return l->literal_in[fold](*l, text + start_offset);
   if (l && l->plan[fold] != plan_unknown && start_offset >= 0) return linear_contains(*l, fold, text, start_offset);
   return first_contains(program, fold, text, start_offset);
 }

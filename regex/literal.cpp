@@ -50,7 +50,7 @@ bool found_before_end(const char* text, size_t i) { return std::memchr(text, 0, 
 // The places [from, places) one by one, for a last round whose reads could
 // leave the text's pages.
 template <bool fold>
-bool search_places(const EreLiteralFinder& f, const char* text, size_t from, size_t places) {
+int search_places(const EreLiteralFinder& f, const char* text, size_t from, size_t places) {
   for (size_t i = from; i < places; ++i) {
     if ((static_cast<unsigned char>(text[i + f.first]) | f.first_or) == f.first_byte &&
         (static_cast<unsigned char>(text[i + f.second]) | f.second_or) == f.second_byte &&
@@ -79,7 +79,7 @@ __attribute__((noinline)) int confirm(const EreLiteralFinder& f, const char* tex
 // that the wide round is compiled for the processor that has the wide
 // reads.
 template <bool fold, typename Round>
-__attribute__((always_inline)) inline bool search_long(const EreLiteralFinder& f, const char* text, size_t length) {
+__attribute__((always_inline)) inline int search_long(const EreLiteralFinder& f, const char* text, size_t length) {
   const size_t places = length - f.literal.size() + 1;
   size_t k = 0;
   for (; places - k > round_places; k += round_places) {
@@ -97,8 +97,8 @@ __attribute__((always_inline)) inline bool search_long(const EreLiteralFinder& f
 // A text of one round's places, the commonest line, is passed over without
 // a loop, and with nothing to save for the calls a longer one needs.
 template <bool fold, typename Round>
-__attribute__((always_inline)) inline bool search_short(const EreLiteralFinder& f, const char* text, size_t length,
-                                                        bool (*longer)(const EreLiteralFinder&, const char*, size_t)) {
+__attribute__((always_inline)) inline int search_short(const EreLiteralFinder& f, const char* text, size_t length,
+                                                        int (*longer)(const EreLiteralFinder&, const char*, size_t)) {
   size_t n = f.literal.size();
   if (length < n) return false;
   const size_t places = length - n + 1;
@@ -137,12 +137,12 @@ struct NarrowRound {
 };
 
 template <bool fold>
-__attribute__((noinline)) bool search_narrow_long(const EreLiteralFinder& f, const char* text, size_t length) {
+__attribute__((noinline)) int search_narrow_long(const EreLiteralFinder& f, const char* text, size_t length) {
   return search_long<fold, NarrowRound<fold>>(f, text, length);
 }
 
 template <bool fold>
-bool search_narrow(const EreLiteralFinder& f, const char* text, size_t length) {
+int search_narrow(const EreLiteralFinder& f, const char* text, size_t length) {
   return search_short<fold, NarrowRound<fold>>(f, text, length, search_narrow_long<fold>);
 }
 #endif
@@ -175,24 +175,24 @@ struct WideRound {
 };
 
 template <bool fold>
-__attribute__((target("avx2"), noinline)) bool search_wide_long(const EreLiteralFinder& f, const char* text,
+__attribute__((target("avx2"), noinline)) int search_wide_long(const EreLiteralFinder& f, const char* text,
                                                                 size_t length) {
   return search_long<fold, WideRound<fold>>(f, text, length);
 }
 
 template <bool fold>
-__attribute__((target("avx2"))) bool search_wide(const EreLiteralFinder& f, const char* text, size_t length) {
+__attribute__((target("avx2"))) int search_wide(const EreLiteralFinder& f, const char* text, size_t length) {
   return search_short<fold, WideRound<fold>>(f, text, length, search_wide_long<fold>);
 }
 #endif
 
 template <bool fold>
-bool search_bytes(const EreLiteralFinder& f, const char* text, size_t length) {
+int search_bytes(const EreLiteralFinder& f, const char* text, size_t length) {
   size_t n = f.literal.size();
   return length >= n && search_places<fold>(f, text, 0, length - n + 1);
 }
 
-bool search_never(const EreLiteralFinder&, const char*, size_t) { return false; }
+int search_never(const EreLiteralFinder&, const char*, size_t) { return 0; }
 
 }  // namespace
 

@@ -9,8 +9,9 @@
 
 struct EreLiteralFinder;
 
-// Whether f's literal occurs in text[0, length) before the first NUL there.
-using EreLiteralSearch = bool (*)(const EreLiteralFinder& f, const char* text, size_t length);
+// 1 when f's literal occurs in text[0, length) before the first NUL there,
+// else 0: the answer of the yes-or-no search, passed straight on.
+using EreLiteralSearch = int (*)(const EreLiteralFinder& f, const char* text, size_t length);
 
 struct EreLiteralFinder {
   std::string literal;  // holds no NUL; lower case when folding
