@@ -1,6 +1,6 @@
 // Extended regular expressions: compiling a pattern and searching
-// NUL-terminated texts with it. The engine stands alone; it uses nothing
-// else of zj.
+// NUL-terminated texts with it (and, for a yes or no, texts of a given
+// length). The engine stands alone; it uses nothing else of zj.
 #pragma once
 
 struct EreProgram;  // opaque: syntax tree, automaton and matcher caches
