@@ -141,10 +141,6 @@ struct EreLinear {
   size_t rare_index = 0;                    // of its rarest byte
   bool only_literal = false;                // the pattern is the literal and nothing else
   bool literal_has_upper = false;           // so a folded text never holds it
-  EreLiteralFinder finders[2];              // for texts of known length, by folding
-  // The search for the literal in a NUL-terminated text, by folding, set
-  // with the plan: 1 found, 0 not.
-  int (*literal_in[2])(const EreLinear& l, const char* text) = {};
   // No match can begin after the text's first position (every path starts
   // with ^): once nothing is active a scan from every start is over.
   bool late_starts_fail = false;
@@ -161,6 +157,10 @@ struct EreLinear {
   std::vector<unsigned> mark;
   unsigned generation = 0;
   std::vector<int> stack, closure, next;
+  // The search for the literal in a NUL-terminated text, by folding, set
+  // with the plan: 1 found, 0 not.
+  int (*literal_in[2])(const EreLinear& l, const char* text) = {};
+  EreLiteralFinder finders[2];  // for texts of known length, by folding
 };
 
 namespace {
@@ -536,19 +536,28 @@ __attribute__((target("avx2"))) const unsigned char* skip_to_stop_wide(const uns
     low[i] = _mm256_load_si256(reinterpret_cast<const __m256i*>(r.low[i]));
     span[i] = _mm256_load_si256(reinterpret_cast<const __m256i*>(r.span[i]));
   }
-  unsigned misalign = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(p) & 31);
-  const unsigned char* block = p - misalign;
-  for (unsigned keep = ~0u << misalign;; block += 32, keep = ~0u) {
-    if (bounded && block >= limit) return limit;
-    __m256i x = load_wide_block(block);
+  auto stops_in = [&](const unsigned char* at) __attribute__((target("avx2"))) {
+    __m256i x = load_wide_block(at);
     __m256i m = _mm256_setzero_si256();
     for (int i = 0; i < n; ++i) {
       __m256i d = _mm256_sub_epi8(x, low[i]);
       m = _mm256_or_si256(m, _mm256_cmpeq_epi8(_mm256_min_epu8(d, span[i]), d));
     }
-    unsigned hits = static_cast<unsigned>(_mm256_movemask_epi8(m)) & keep;
-    if (bounded && limit - block < 32) hits |= ~0u << (limit - block);
-    if (hits) return block + __builtin_ctz(hits);
+    return static_cast<unsigned>(_mm256_movemask_epi8(m));
+  };
+  if (bounded && p >= limit) return limit;
+  unsigned misalign = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(p) & 31);
+  const unsigned char* block = p - misalign;
+  // A bounded skip ends in the block of the text's last byte at the latest,
+  // and goes no further than the limit.
+  const unsigned char* last = bounded ? limit - 1 - (reinterpret_cast<std::uintptr_t>(limit - 1) & 31) : nullptr;
+  for (unsigned keep = ~0u << misalign;; block += 32, keep = ~0u) {
+    unsigned hits = stops_in(block) & keep;
+    if (!bounded) {
+      if (hits) return block + __builtin_ctz(hits);
+    } else if (hits | (block == last)) {
+      return std::min(block + (hits ? __builtin_ctz(hits) : 32), limit);
+    }
   }
 }
 #endif
@@ -575,19 +584,18 @@ const unsigned char* skip_to_stop(const unsigned char* p, const StopRanges& r, c
     }
     return static_cast<unsigned>(_mm_movemask_epi8(m));
   };
-  auto beyond = [&](const unsigned char* at) {
-    return bounded && limit - at < 16 ? 0xffffu << (limit - at) : 0u;
-  };
+  if (bounded && p >= limit) return limit;
   unsigned misalign = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(p) & 15);
   const unsigned char* block = p - misalign;
-  if (bounded && block >= limit) return limit;
-  unsigned hits = (stops_in(block) | beyond(block)) & (0xffffu << misalign);
-  while (!hits) {
-    block += 16;
-    if (bounded && block >= limit) return limit;
-    hits = stops_in(block) | beyond(block);
+  const unsigned char* last = bounded ? limit - 1 - (reinterpret_cast<std::uintptr_t>(limit - 1) & 15) : nullptr;
+  for (unsigned keep = 0xffffu << misalign;; block += 16, keep = 0xffffu) {
+    unsigned hits = stops_in(block) & keep;
+    if (!bounded) {
+      if (hits) return block + __builtin_ctz(hits);
+    } else if (hits | (block == last)) {
+      return std::min(block + (hits ? __builtin_ctz(hits) : 16), limit);
+    }
   }
-  return block + __builtin_ctz(hits);
 }
 #endif
 
@@ -654,8 +662,10 @@ __attribute__((noinline)) int first_accepting_end(EreLinear& l, const char* text
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text + from);
   const unsigned char* limit = reinterpret_cast<const unsigned char*>(end);
   for (;;) {
-    // At the limit the scan reads as if a NUL were there.
-    unsigned c = bounded && p == limit ? 0 : *p;
+    // At the limit the scan reads a NUL, from a place of its own: choosing
+    // where to read costs no branch.
+    static const unsigned char terminator = 0;
+    unsigned c = bounded ? *(p == limit ? &terminator : p) : *p;
     Entry t = reinterpret_cast<const Entry*>(row)[c];
     if (t & low_bits) {
       if (t == unknown) t = transition(l, d, row, static_cast<int>(c));
