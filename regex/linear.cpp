@@ -1076,16 +1076,26 @@ int ere_contains(EreProgram* program, int match_flags, const char* text, int sta
   return first_contains(program, fold, text, start_offset);
 }
 
-// As ere_contains, with the commonest answer (a literal alone) a call
-// through the finder the first call has set up.
+// As ere_contains: a literal alone is a call through the finder the first
+// call has set up, a scan alone one call more.
 int ere_contains_n(EreProgram* program, int match_flags, const char* text, int length) {
   int fold = (match_flags & ere_fold_case) ? 1 : 0;
   EreLinear* l = program->linear;
-  if (l && l->plan[fold] == plan_literal && length >= 0) {
-    const EreLiteralFinder& f = l->finders[fold];
-    return f.search(f, text, static_cast<size_t>(length));
+  if (l && length >= 0) {
+    switch (l->plan[fold]) {
+      case plan_literal: {
+        const EreLiteralFinder& f = l->finders[fold];
+        return f.search(f, text, static_cast<size_t>(length));
+      }
+      case plan_scan:
+        return first_accepting_end<true>(*l, text, 0, fold ? forward_any_start_folded : forward_any_start,
+                                         text + length) >= 0
+                   ? 1
+                   : 0;
+      case plan_literal_then_scan: return linear_contains_n(*l, fold, text, length);
+      default: break;
+    }
   }
-  if (l && l->plan[fold] != plan_unknown && length >= 0) return linear_contains_n(*l, fold, text, length);
   return first_contains_n(program, fold, text, length);
 }
 
