@@ -1,6 +1,6 @@
 // Extended regular expressions: compiling a pattern and searching
-// NUL-terminated texts with it. The engine stands alone; it uses nothing
-// else of zj.
+// NUL-terminated texts with it (and, for a yes or no, texts of a given
+// length). The engine stands alone; it uses nothing else of zj.
 #pragma once
 
 struct EreProgram;  // opaque: syntax tree, automaton and matcher caches
@@ -79,6 +79,11 @@ int ere_interrupted();
 // at the first place a match ends. The match flags other than ere_fold_case
 // cannot change the answer.
 int ere_contains(EreProgram* program, int match_flags, const char* text, int start_offset);
+
+// ere_contains from offset 0 on a text of `length` bytes (length >= 0) that
+// need not be NUL-terminated: it ends at length, or at a NUL before it. For
+// callers that know a line's length, this spares the search for its end.
+int ere_contains_n(EreProgram* program, int match_flags, const char* text, int length);
 
 int ere_min_length(const EreProgram* program);
 void ere_free(EreProgram* program);

@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "regex/literal.h"
 #include "regex/program.h"
 
 #if defined(__SSE2__)
@@ -156,6 +157,10 @@ struct EreLinear {
   std::vector<unsigned> mark;
   unsigned generation = 0;
   std::vector<int> stack, closure, next;
+  // The search for the literal in a NUL-terminated text, by folding, set
+  // with the plan: 1 found, 0 not.
+  int (*literal_in[2])(const EreLinear& l, const char* text) = {};
+  EreLiteralFinder finders[2];  // for texts of known length, by folding
 };
 
 namespace {
@@ -523,24 +528,36 @@ __attribute__((target("avx2"), no_sanitize("address"))) inline __m256i load_wide
 }
 
 // skip_to_stop 32 bytes at a time.
-template <int n>
-__attribute__((target("avx2"))) const unsigned char* skip_to_stop_wide(const unsigned char* p, const StopRanges& r) {
+template <int n, bool bounded>
+__attribute__((target("avx2"))) const unsigned char* skip_to_stop_wide(const unsigned char* p, const StopRanges& r,
+                                                                       const unsigned char* limit) {
   __m256i low[n], span[n];
   for (int i = 0; i < n; ++i) {
     low[i] = _mm256_load_si256(reinterpret_cast<const __m256i*>(r.low[i]));
     span[i] = _mm256_load_si256(reinterpret_cast<const __m256i*>(r.span[i]));
   }
-  unsigned misalign = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(p) & 31);
-  const unsigned char* block = p - misalign;
-  for (unsigned keep = ~0u << misalign;; block += 32, keep = ~0u) {
-    __m256i x = load_wide_block(block);
+  auto stops_in = [&](const unsigned char* at) __attribute__((target("avx2"))) {
+    __m256i x = load_wide_block(at);
     __m256i m = _mm256_setzero_si256();
     for (int i = 0; i < n; ++i) {
       __m256i d = _mm256_sub_epi8(x, low[i]);
       m = _mm256_or_si256(m, _mm256_cmpeq_epi8(_mm256_min_epu8(d, span[i]), d));
     }
-    unsigned hits = static_cast<unsigned>(_mm256_movemask_epi8(m)) & keep;
-    if (hits) return block + __builtin_ctz(hits);
+    return static_cast<unsigned>(_mm256_movemask_epi8(m));
+  };
+  if (bounded && p >= limit) return limit;
+  unsigned misalign = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(p) & 31);
+  const unsigned char* block = p - misalign;
+  // A bounded skip ends in the block of the text's last byte at the latest,
+  // and goes no further than the limit.
+  const unsigned char* last = bounded ? limit - 1 - (reinterpret_cast<std::uintptr_t>(limit - 1) & 31) : nullptr;
+  for (unsigned keep = ~0u << misalign;; block += 32, keep = ~0u) {
+    unsigned hits = stops_in(block) & keep;
+    if (!bounded) {
+      if (hits) return block + __builtin_ctz(hits);
+    } else if (hits | (block == last)) {
+      return std::min(block + (hits ? __builtin_ctz(hits) : 32), limit);
+    }
   }
 }
 #endif
@@ -549,9 +566,10 @@ __attribute__((target("avx2"))) const unsigned char* skip_to_stop_wide(const uns
 
 // First byte at or after p that a skip stops at. The NUL is always one, and
 // the reads are aligned blocks of 16, so none crosses into a page the text
-// does not reach; bytes before p are masked off.
-template <int n>
-const unsigned char* skip_to_stop(const unsigned char* p, const StopRanges& r) {
+// does not reach; bytes before p are masked off. A bounded skip stops at
+// the limit too, and reads no block that lies wholly at or after it.
+template <int n, bool bounded>
+const unsigned char* skip_to_stop(const unsigned char* p, const StopRanges& r, const unsigned char* limit) {
   __m128i low[n], span[n];
   for (int i = 0; i < n; ++i) {
     low[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(r.low[i]));
@@ -566,25 +584,31 @@ const unsigned char* skip_to_stop(const unsigned char* p, const StopRanges& r) {
     }
     return static_cast<unsigned>(_mm_movemask_epi8(m));
   };
+  if (bounded && p >= limit) return limit;
   unsigned misalign = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(p) & 15);
   const unsigned char* block = p - misalign;
-  unsigned hits = stops_in(block) & (0xffffu << misalign);
-  while (!hits) {
-    block += 16;
-    hits = stops_in(block);
+  const unsigned char* last = bounded ? limit - 1 - (reinterpret_cast<std::uintptr_t>(limit - 1) & 15) : nullptr;
+  for (unsigned keep = 0xffffu << misalign;; block += 16, keep = 0xffffu) {
+    unsigned hits = stops_in(block) & keep;
+    if (!bounded) {
+      if (hits) return block + __builtin_ctz(hits);
+    } else if (hits | (block == last)) {
+      return std::min(block + (hits ? __builtin_ctz(hits) : 16), limit);
+    }
   }
-  return block + __builtin_ctz(hits);
 }
 #endif
 
-const unsigned char* skip_run(const unsigned char* p, const bool* skippable, const StopRanges& r, bool wide) {
+template <bool bounded>
+const unsigned char* skip_run(const unsigned char* p, const bool* skippable, const StopRanges& r, bool wide,
+                              const unsigned char* limit) {
 #if defined(ERE_WIDE_SCANS)
   if (wide) {
     switch (r.count) {
-      case 1: return skip_to_stop_wide<1>(p, r);
-      case 2: return skip_to_stop_wide<2>(p, r);
-      case 3: return skip_to_stop_wide<3>(p, r);
-      case 4: return skip_to_stop_wide<4>(p, r);
+      case 1: return skip_to_stop_wide<1, bounded>(p, r, limit);
+      case 2: return skip_to_stop_wide<2, bounded>(p, r, limit);
+      case 3: return skip_to_stop_wide<3, bounded>(p, r, limit);
+      case 4: return skip_to_stop_wide<4, bounded>(p, r, limit);
       default: break;
     }
   }
@@ -593,16 +617,16 @@ const unsigned char* skip_run(const unsigned char* p, const bool* skippable, con
 #endif
 #if defined(__SSE2__)
   switch (r.count) {
-    case 1: return skip_to_stop<1>(p, r);
-    case 2: return skip_to_stop<2>(p, r);
-    case 3: return skip_to_stop<3>(p, r);
-    case 4: return skip_to_stop<4>(p, r);
+    case 1: return skip_to_stop<1, bounded>(p, r, limit);
+    case 2: return skip_to_stop<2, bounded>(p, r, limit);
+    case 3: return skip_to_stop<3, bounded>(p, r, limit);
+    case 4: return skip_to_stop<4, bounded>(p, r, limit);
     default: break;
   }
 #else
   (void)r;
 #endif
-  while (skippable[*p]) ++p;
+  while ((!bounded || p < limit) && skippable[*p]) ++p;
   return p;
 }
 
@@ -624,24 +648,32 @@ void find_skippable_bytes(EreLinear& l, Dfa& d) {
   l.skippable_known = true;
 }
 
-// First position at or after `from` where some match ends, or -1.
+// First position at or after `from` where some match ends, or -1. A
+// bounded scan takes the text to end at `end` (or at a NUL before it) and
+// reads nothing from there on.
+template <bool bounded = false>
 __attribute__((noinline)) int first_accepting_end(EreLinear& l, const char* text, int from,
-                                                 int mode = forward_any_start) {
+                                                 int mode = forward_any_start, const char* end = nullptr) {
   if (!l.skippable_known) find_skippable_bytes(l, dfa(l, forward_any_start));
   Dfa& d = dfa(l, mode);
   const bool* skippable = mode == forward_any_start_folded ? l.folded_skippable : l.skippable;
   const StopRanges& stops = mode == forward_any_start_folded ? l.folded_stops : l.stops;
   Entry row = initial_row(l, d, context_before(l, d.class_of, text, from));
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text + from);
+  const unsigned char* limit = reinterpret_cast<const unsigned char*>(end);
   for (;;) {
-    Entry t = reinterpret_cast<const Entry*>(row)[*p];
+    // At the limit the scan reads a NUL, from a place of its own: choosing
+    // where to read costs no branch.
+    static const unsigned char terminator = 0;
+    unsigned c = bounded ? *(p == limit ? &terminator : p) : *p;
+    Entry t = reinterpret_cast<const Entry*>(row)[c];
     if (t & low_bits) {
-      if (t == unknown) t = transition(l, d, row, *p);
+      if (t == unknown) t = transition(l, d, row, static_cast<int>(c));
       if (t & flag_bit) return static_cast<int>(reinterpret_cast<const char*>(p) - text);
       if (t & stop_bit) return -1;
       if (t & empty_bit) {
         const unsigned char* q = ++p;
-        p = skip_run(p, skippable, stops, l.wide_scans);
+        p = skip_run<bounded>(p, skippable, stops, l.wide_scans, limit);
         // Skipping pays only when runs are long; on text where they are
         // short, rebuild the automaton without the empty marks.
         l.skipped_bytes += p - q;
@@ -704,17 +736,6 @@ int best_end(EreLinear& l, int flags, const char* text, int from, int limit) {
   }
 }
 
-// Rough rank of how common a byte is in text: lower is rarer. Searching for
-// the literal's rarest byte makes memchr stop least often.
-int commonness(unsigned char c) {
-  static const char common[] = " etaoinsrhldcumfpgwybvkxjqz";
-  const char* hit = c ? std::strchr(common, c) : nullptr;
-  if (hit) return 100 - static_cast<int>(hit - common);
-  if (c >= 'A' && c <= 'Z') return 50;
-  if (c >= '0' && c <= '9') return 60;
-  return 40;
-}
-
 // Whether the literal begins at `begin`. It holds no NUL, so the comparison
 // stops at the text's end.
 template <bool fold>
@@ -734,7 +755,7 @@ bool literal_at(const char* begin, const char* lit, size_t n) {
 // aligned blocks, so none crosses into a page the text does not reach;
 // bytes before the text are masked off.
 template <bool fold>
-__attribute__((noinline)) bool has_literal(const EreLinear& l, const char* text) {
+__attribute__((noinline)) int has_literal(const EreLinear& l, const char* text) {
   const char* lit = l.literal.data();
   size_t n = l.literal.size(), at = l.rare_index;
   if (at && strnlen(text, at) < at) return false;
@@ -807,7 +828,7 @@ int examine_block(const char* block, unsigned ends, unsigned hits, const char* l
 // has_literal 32 bytes at a time: fewer rounds on short texts, and fewer
 // of the mispredicted branches where a text ends.
 template <bool fold>
-__attribute__((target("avx2"), noinline)) bool has_literal_wide(const EreLinear& l, const char* text) {
+__attribute__((target("avx2"), noinline)) int has_literal_wide(const EreLinear& l, const char* text) {
   const char* lit = l.literal.data();
   size_t n = l.literal.size(), at = l.rare_index;
   if (at && strnlen(text, at) < at) return false;
@@ -835,20 +856,25 @@ bool wide_scans() {
 }
 #endif
 
-// The literal in a text read with A to Z as a to z.
-bool contains_folded_literal(const EreLinear& l, const char* text) {
-  if (l.literal_has_upper) return false;
-#if defined(ERE_WIDE_SCANS)
-  if (l.wide_scans) return has_literal_wide<true>(l, text);
-#endif
-  return has_literal<true>(l, text);
-}
-
 bool contains_literal(const EreLinear& l, const char* text) {
 #if defined(ERE_WIDE_SCANS)
   if (l.wide_scans) return has_literal_wide<false>(l, text);
 #endif
   return has_literal<false>(l, text);
+}
+
+int never_holds(const EreLinear&, const char*) { return 0; }
+
+// The literal search a line test calls, chosen once.
+void choose_literal_searches(EreLinear& l) {
+  l.literal_in[0] = has_literal<false>;
+  l.literal_in[1] = l.literal_has_upper ? never_holds : has_literal<true>;
+#if defined(ERE_WIDE_SCANS)
+  if (l.wide_scans) {
+    l.literal_in[0] = has_literal_wide<false>;
+    if (!l.literal_has_upper) l.literal_in[1] = has_literal_wide<true>;
+  }
+#endif
 }
 
 }  // namespace
@@ -930,8 +956,9 @@ EreLinear* ere_linear_new(const EreProgram* program) {
   std::string run;
   collect_literals(program->tree, run, l.literal);
   for (size_t i = 0; i < l.literal.size(); ++i) {
-    if (commonness(static_cast<unsigned char>(l.literal[i])) <
-        commonness(static_cast<unsigned char>(l.literal[l.rare_index])))
+    // Searching for the rarest byte makes the scan stop least often.
+    if (ere_byte_commonness(static_cast<unsigned char>(l.literal[i])) <
+        ere_byte_commonness(static_cast<unsigned char>(l.literal[l.rare_index])))
       l.rare_index = i;
     if (l.literal[i] >= 'A' && l.literal[i] <= 'Z') l.literal_has_upper = true;
   }
@@ -940,6 +967,9 @@ EreLinear* ere_linear_new(const EreProgram* program) {
 #if defined(ERE_WIDE_SCANS)
   l.wide_scans = ere_linear_wide_scans && wide_scans();
 #endif
+  if (!l.literal.empty()) {
+    for (int fold = 0; fold < 2; ++fold) ere_literal_finder_init(l.finders[fold], l.literal, fold != 0, l.wide_scans);
+  }
   l.like_start.assign(static_cast<size_t>(l.states), 0);
   for (int q = 0; q < l.states; ++q) l.like_start[static_cast<size_t>(q)] = behaves_like_start(l, q);
   return lp;
@@ -968,14 +998,15 @@ void plan_contains(EreLinear& l) {
     else if (l.literal.size() > 1 || !quick_skips) l.plan[fold] = plan_literal_then_scan;
     else l.plan[fold] = plan_scan;
   }
+  choose_literal_searches(l);
 }
 
 int linear_contains(EreLinear& l, int fold, const char* text, int start_offset) {
   const char* from = text + start_offset;
   switch (l.plan[fold]) {
-    case plan_literal: return fold ? contains_folded_literal(l, from) : contains_literal(l, from);
+    case plan_literal: return l.literal_in[fold](l, from);
     case plan_literal_then_scan:
-      if (!(fold ? contains_folded_literal(l, from) : contains_literal(l, from))) return 0;
+      if (!l.literal_in[fold](l, from)) return 0;
       break;
     default: break;
   }
@@ -1008,6 +1039,31 @@ __attribute__((noinline)) int first_contains(EreProgram* program, int fold, cons
   return linear_contains(l, fold, text, start_offset);
 }
 
+int linear_contains_n(EreLinear& l, int fold, const char* text, int length) {
+  const EreLiteralFinder& f = l.finders[fold];
+  switch (l.plan[fold]) {
+    case plan_literal: return f.search(f, text, static_cast<size_t>(length));
+    case plan_literal_then_scan:
+      if (!f.search(f, text, static_cast<size_t>(length))) return 0;
+      break;
+    default: break;
+  }
+  int mode = fold ? forward_any_start_folded : forward_any_start;
+  return first_accepting_end<true>(l, text, 0, mode, text + length) >= 0 ? 1 : 0;
+}
+
+__attribute__((noinline)) int first_contains_n(EreProgram* program, int fold, const char* text, int length) {
+  if (length < 0) return 0;
+  if (program->has_backref) {
+    // The walk needs the text's terminator.
+    std::string copy(text, strnlen(text, static_cast<size_t>(length)));
+    return walk_contains(program, fold, copy.c_str(), 0);
+  }
+  EreLinear& l = linear_of(program);
+  plan_contains(l);
+  return linear_contains_n(l, fold, text, length);
+}
+
 }  // namespace
 
 // Line tests come by the million, so the way to answer is settled on the
@@ -1015,8 +1071,32 @@ __attribute__((noinline)) int first_contains(EreProgram* program, int fold, cons
 int ere_contains(EreProgram* program, int match_flags, const char* text, int start_offset) {
   int fold = (match_flags & ere_fold_case) ? 1 : 0;
   EreLinear* l = program->linear;
+  if (l && l->plan[fold] == plan_literal && start_offset >= 0) return l->literal_in[fold](*l, text + start_offset);
   if (l && l->plan[fold] != plan_unknown && start_offset >= 0) return linear_contains(*l, fold, text, start_offset);
   return first_contains(program, fold, text, start_offset);
+}
+
+// As ere_contains: a literal alone is a call through the finder the first
+// call has set up, a scan alone one call more.
+int ere_contains_n(EreProgram* program, int match_flags, const char* text, int length) {
+  int fold = (match_flags & ere_fold_case) ? 1 : 0;
+  EreLinear* l = program->linear;
+  if (l && length >= 0) {
+    switch (l->plan[fold]) {
+      case plan_literal: {
+        const EreLiteralFinder& f = l->finders[fold];
+        return f.search(f, text, static_cast<size_t>(length));
+      }
+      case plan_scan:
+        return first_accepting_end<true>(*l, text, 0, fold ? forward_any_start_folded : forward_any_start,
+                                         text + length) >= 0
+                   ? 1
+                   : 0;
+      case plan_literal_then_scan: return linear_contains_n(*l, fold, text, length);
+      default: break;
+    }
+  }
+  return first_contains_n(program, fold, text, length);
 }
 
 int ere_linear_search(EreProgram* program, int match_flags, const char* text, int start_offset, int* match_start,

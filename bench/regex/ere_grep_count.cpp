@@ -1,7 +1,7 @@
 // ere_grep_count [-i] PATTERN FILE: prints how many lines of FILE contain a
 // match of PATTERN, testing each line as the browser's line searches do (the
-// yes-or-no search from offset 0; with -i the pattern ignores case and the
-// text is folded as it is read).
+// yes-or-no search of the line, given its length; with -i the pattern
+// ignores case and the text is folded as it is read).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -44,16 +44,14 @@ char* count_lines(EreProgram* program, int flags, char* begin, char* from, char*
     while (bits) {
       char* nl = p + __builtin_ctzll(bits);
       bits &= bits - 1;
-      *nl = 0;
-      if (ere_contains(program, flags, line, 0)) ++*count;
+      if (ere_contains_n(program, flags, line, static_cast<int>(nl - line))) ++*count;
       line = nl + 1;
     }
   }
 #endif
   for (; p < end; ++p) {
     if (*p != '\n') continue;
-    *p = 0;
-    if (ere_contains(program, flags, line, 0)) ++*count;
+    if (ere_contains_n(program, flags, line, static_cast<int>(p - line))) ++*count;
     line = p + 1;
   }
   return line;
@@ -76,8 +74,7 @@ __attribute__((target("avx2"))) char* count_lines_wide(EreProgram* program, int 
     while (bits) {
       char* nl = p + __builtin_ctzll(bits);
       bits &= bits - 1;
-      *nl = 0;
-      if (ere_contains(program, flags, line, 0)) ++*count;
+      if (ere_contains_n(program, flags, line, static_cast<int>(nl - line))) ++*count;
       line = nl + 1;
     }
   }
@@ -126,10 +123,8 @@ int main(int argc, char** argv) {
     }
     char* end = buffer.data() + kept + n;
     if (n == 0) {
-      if (kept) {  // a last line without its newline
-        *end = 0;
-        if (ere_contains(program, flags, buffer.data(), 0)) ++count;
-      }
+      // A last line without its newline.
+      if (kept && ere_contains_n(program, flags, buffer.data(), static_cast<int>(kept))) ++count;
       break;
     }
     // Only the new bytes can hold newlines: the kept ones had none.

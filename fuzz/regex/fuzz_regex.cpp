@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "regex/ere.h"
 #include "regex/program.h"
@@ -144,6 +145,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int s = -1, l = -1;
     int found = ere_search(p, 0, (fold ? lowered : text).c_str(), offset, &s, &l, nullptr);
     if (!gave_up && !ere_walk_exhausted) check(contains == found, fold ? "folded contains" : "contains");
+    // Given a length, from offset 0 of the text's first `offset` bytes, in
+    // a block of exactly that size.
+    std::vector<char> part(text.begin(), text.begin() + offset);
+    part.reserve(1);
+    contains = ere_contains_n(p, fold ? ere_fold_case : 0, part.data(), offset);
+    gave_up = ere_walk_exhausted;
+    std::string seen = (fold ? lowered : text).substr(0, static_cast<size_t>(offset));
+    found = ere_search(p, 0, seen.c_str(), 0, &s, &l, nullptr);
+    if (!gave_up && !ere_walk_exhausted) check(contains == found, fold ? "folded contains given length" : "contains given length");
   }
   ere_walk_step_limit = -1;
   ere_free(p);

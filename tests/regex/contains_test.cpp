@@ -8,6 +8,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "regex/ere.h"
 #include "regex/program.h"
@@ -72,6 +73,17 @@ int walk_finds(EreProgram* p, const std::string& text, int offset) {
   return ere_walk_search(p, 0, text.c_str(), offset, &start, &length, nullptr);
 }
 
+// ere_contains_n on the first `length` bytes of text, copied into a block
+// of exactly that size (the address sanitizer then sees a read past it).
+int contains_n(EreProgram* p, int flags, const std::string& text, size_t length) {
+  std::vector<char> copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length));
+  copy.reserve(1);
+  return ere_contains_n(p, flags, copy.data(), static_cast<int>(length));
+}
+
+// What a search given a length sees: the text up to it or to a NUL before.
+std::string cut(const std::string& text, size_t length) { return std::string(text.c_str(), strnlen(text.c_str(), length)); }
+
 TEST(RegexContains, AgreesWithSearchOnRandomPatterns) {
   Maker maker(4242);
   ere_walk_step_limit = 200000;
@@ -105,6 +117,18 @@ TEST(RegexContains, AgreesWithSearchOnRandomPatterns) {
       ASSERT_EQ(ere_contains(p, ere_fold_case, text.c_str(), offset), walk_low) << what << " folded";
       ASSERT_EQ(ere_contains(p, ere_fold_case | ere_stop_at_accept, text.c_str(), offset), walk_low)
           << what << " folded";
+      // Given a length: the whole text, a part of it, or one with a NUL
+      // inside.
+      if (maker.pick(4) == 0 && !text.empty()) text[static_cast<size_t>(maker.pick(static_cast<int>(text.size())))] = 0;
+      size_t length = maker.pick(2) ? text.size() : static_cast<size_t>(maker.pick(static_cast<int>(text.size()) + 1));
+      std::string seen = cut(text, length);
+      what += " length " + std::to_string(length) + " seen '" + seen + "'";
+      int walk_seen = walk_finds(p, seen, 0);
+      if (ere_walk_exhausted) continue;
+      ASSERT_EQ(contains_n(p, 0, text, length), walk_seen) << what;
+      int walk_seen_low = walk_finds(p, lowered(seen), 0);
+      if (ere_walk_exhausted) continue;
+      ASSERT_EQ(contains_n(p, ere_fold_case, text, length), walk_seen_low) << what << " folded";
       ++compared;
     }
     ere_free(p);
@@ -163,6 +187,106 @@ TEST(RegexContains, CaseTable) {
           << c.pattern << " on " << c.text << " from " << c.offset << " flags " << c.match_flags;
     ere_free(p);
   }
+}
+
+struct LengthCase {
+  const char* pattern;
+  int compile_flags;
+  int match_flags;
+  const char* text;  // may hold NULs: `length` bytes of it are given
+  int length;
+  int found;
+};
+
+// A search given a length: the text ends there, or at a NUL before it,
+// whether the bytes after are letters, a NUL or more text.
+const LengthCase length_cases[] = {
+    {"License", 0, 0, "xLicensex", 8, 1},
+    {"License", 0, 0, "xLicense", 7, 0},
+    {"License", 0, 0, "ab\0License", 10, 0},
+    {"License", 0, 0, "License\0ab", 10, 1},
+    {"License", ere_ignore_case, ere_fold_case, "x\0LICENSE", 9, 0},
+    {"License", ere_ignore_case, ere_fold_case, "xLICENSE\0", 9, 1},
+    {"License", 0, ere_fold_case, "License", 7, 0},
+    {"Lic(en|EN)se", 0, 0, "xLicENse", 8, 1},
+    {"Lic(en|EN)se", 0, 0, "xLicENse", 7, 0},
+    {"Lic(en|EN)se", 0, 0, "Lic\0ENse", 8, 0},
+    {"ab$", 0, 0, "abc", 2, 1},
+    {"ab$", 0, 0, "abc", 3, 0},
+    {"b\\>", 0, 0, "abc", 2, 1},
+    {"c", 0, 0, "abc", 2, 0},
+    {"c", 0, 0, "ab\0c", 4, 0},
+    {"[0-9]+x", 0, 0, "12x", 3, 1},
+    {"[0-9]+x", 0, 0, "12x", 2, 0},
+    {"^ +[0-9]+\\.", 0, 0, "  12.", 4, 0},
+    {"^ +[0-9]+\\.", 0, 0, "  12.", 5, 1},
+    {"(a)\\1", 0, 0, "aab", 1, 0},
+    {"(a)\\1", 0, 0, "aab", 2, 1},
+    {"(a)\\1", 0, 0, "a\0ab", 4, 0},
+    {"(a)\\1", 0, ere_fold_case, "AAb", 2, 1},
+    {"", 0, 0, "x", 0, 1},
+    {"x*", 0, 0, "", 0, 1},
+    {"x", 0, 0, "x", 0, 0},
+};
+
+TEST(RegexContains, GivenLengthCaseTable) {
+  for (const LengthCase& c : length_cases) {
+    int error;
+    EreProgram* p = ere_compile(c.pattern, c.compile_flags, &error);
+    ASSERT_NE(p, nullptr) << c.pattern;
+    std::string text(c.text, static_cast<size_t>(c.length));
+    for (int pass = 0; pass < 2; ++pass)
+      EXPECT_EQ(contains_n(p, c.match_flags, text, text.size()), c.found)
+          << c.pattern << " on " << c.length << " bytes of " << c.text << " flags " << c.match_flags;
+    ere_free(p);
+  }
+}
+
+// Texts given by length whose last byte is the last of a page before an
+// unreadable one, with a match placed at every place around the edges of
+// the literal search's rounds of 64: the reads past a text's end must stay
+// on its page, and no place may be missed or taken from beyond the end.
+TEST(RegexContains, GivenLengthAtRoundEdgesAndPageEnds) {
+  const long page = sysconf(_SC_PAGESIZE);
+  char* area = static_cast<char*>(
+      mmap(nullptr, static_cast<size_t>(2 * page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(area, MAP_FAILED);
+  ASSERT_EQ(mprotect(area + page, static_cast<size_t>(page), PROT_NONE), 0);
+  struct Placed {
+    const char* pattern;
+    const char* sample;  // a match, put into the text
+  };
+  const Placed placed[] = {{"zqxj", "zQxj"}, {"License", "LICENSE"}, {"q", "Q"},       {"Lic(en|EN)se", "LicENse"},
+                           {"\\<zq", "zq"},  {"[0-9]+x", "12x"},      {"(a|b)*c", "abc"}};
+  const std::string filler = "the quick brown fox jumps over a lazy dog, ";
+  for (const Placed& m : placed) {
+    for (int variant = 0; variant < 4; ++variant) {
+      const int flags = variant % 2 ? ere_fold_case : 0;
+      ere_linear_wide_scans = variant < 2;
+      int error;
+      EreProgram* p = ere_compile(m.pattern, flags ? ere_ignore_case : 0, &error);
+      ASSERT_NE(p, nullptr);
+      const int n = static_cast<int>(std::strlen(m.sample));
+      for (int at = 0; at <= 140; ++at) {
+        for (int length : {at + n - 1, at + n, at + n + 3, 200}) {
+          if (length < 0 || length > 200) continue;
+          std::string text;
+          while (static_cast<int>(text.size()) < 200) text += filler;
+          text.replace(static_cast<size_t>(at), static_cast<size_t>(n), m.sample);
+          text.resize(static_cast<size_t>(length));
+          char* t = area + page - length;
+          std::memcpy(t, text.data(), static_cast<size_t>(length));
+          std::string seen = flags ? lowered(text) : text;
+          int start = 0, match_length = 0;
+          EXPECT_EQ(ere_contains_n(p, flags, t, length), ere_search(p, 0, seen.c_str(), 0, &start, &match_length, nullptr))
+              << m.pattern << " at " << at << " of " << length << (flags ? " folded" : "");
+        }
+      }
+      ere_free(p);
+    }
+  }
+  ere_linear_wide_scans = true;
+  munmap(area, static_cast<size_t>(2 * page));
 }
 
 // Texts that end at the last byte of a page before an unreadable one: the
