@@ -1,65 +1,9 @@
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "browser/browser_settings.h"
-#include "browser/line.h"
-#include "browser/panel.h"
-#include "browser/panel_find.h"
-#include "browser/panel_manager.h"
-#include "browser/searcher.h"
-#include "foundation/console.h"
-#include "tests/support/memory_console.h"
+#include "tests/browser/line_search_fixture.h"
 
 namespace {
 
-std::vector<std::unique_ptr<Panel>> pushed;
-void keep_pushed(Panel* panel) { pushed.emplace_back(panel); }
-
-// A line that presses Ctrl-Break as it is searched.
-class BreakingLine : public LineText {
-public:
-    explicit BreakingLine(const char* text_) : LineText(text_) {}
-    BreakingLine* clone() const override { return new BreakingLine(*this); }
-    String text() const override
-    {
-        memory_console::press_break();
-        return fixed_text;
-    }
-
+class LineSearch : public LineSearchFixture {
 protected:
-    BreakingLine(const BreakingLine&) = default;
-};
-
-class LineSearch : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        memory_console::reset(80, 25);
-        console_columns = 80;
-        console_rows = 25;
-        skip_line_redraw = 0;
-        ere_searching = 0;
-        case_sensitive_searching = 1;
-        find_forwards = 0;
-        pushed.clear();
-        saved_push = push_built_panel;
-        push_built_panel = keep_pushed;
-    }
-    void TearDown() override
-    {
-        find_searcher.clear();
-        filter_searcher.clear();
-        sort_searcher.clear();
-        push_built_panel = saved_push;
-        pushed.clear();
-        // Other tests expect the toggles as the program starts.
-        ere_searching = 0;
-        case_sensitive_searching = 1;
-    }
-    void (*saved_push)(Panel*) = nullptr;
     void fill(std::initializer_list<const char*> texts)
     {
         for (const char* t : texts)
@@ -71,7 +15,6 @@ protected:
         memory_console::push_text(typed);
         return p.handle_key(k);
     }
-    std::string message() { return memory_console::row_trimmed(2); }
     std::vector<std::string> texts(const Panel& panel)
     {
         std::vector<std::string> out;

@@ -1,75 +1,27 @@
 // A break stops a search that is slow inside one line: find, tagging, the
 // filters and the sort all end with "interrupted" and change nothing.
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "browser/browser_settings.h"
-#include "browser/line.h"
-#include "browser/panel.h"
-#include "browser/panel_find.h"
-#include "browser/searcher.h"
-#include "foundation/console.h"
 #include "foundation/polling.h"
-#include "tests/support/memory_console.h"
+#include "tests/browser/line_search_fixture.h"
 
 namespace {
-
-std::vector<std::unique_ptr<Panel>> pushed;
-void keep_pushed(Panel* panel) { pushed.emplace_back(panel); }
-
-// A line that presses Ctrl-Break as it is rendered for the search.
-class BreakingLine : public LineText {
-public:
-    explicit BreakingLine(const char* text_) : LineText(text_) {}
-    BreakingLine* clone() const override { return new BreakingLine(*this); }
-    String text() const override
-    {
-        memory_console::press_break();
-        return fixed_text;
-    }
-
-protected:
-    BreakingLine(const BreakingLine&) = default;
-};
 
 // The walk for this pattern on a line of x's doubles with every x: on 34 it
 // would run for most of an hour.
 const char* const hopeless_pattern = "(x*)*\\1y";
 const std::string hopeless_line(34, 'x');
 
-class SearchBreak : public ::testing::Test {
+class SearchBreak : public LineSearchFixture {
 protected:
     void SetUp() override
     {
-        memory_console::reset(80, 25);
-        console_columns = 80;
-        console_rows = 25;
+        LineSearchFixture::SetUp();
         ere_searching = 1;
-        case_sensitive_searching = 1;
-        find_forwards = 0;
-        pushed.clear();
-        saved_push = push_built_panel;
-        push_built_panel = keep_pushed;
-    }
-    void TearDown() override
-    {
-        find_searcher.clear();
-        filter_searcher.clear();
-        sort_searcher.clear();
-        push_built_panel = saved_push;
-        pushed.clear();
-        ere_searching = 0;
-        case_sensitive_searching = 1;
     }
     int press(Panel& panel, std::int32_t k, const std::string& typed)
     {
         memory_console::push_text(typed.c_str());
         return panel.handle_key(k);
     }
-    std::string message() { return memory_console::row_trimmed(2); }
     std::vector<int> tags(const Panel& panel)
     {
         std::vector<int> out;
@@ -77,7 +29,6 @@ protected:
             out.push_back(l->tag);
         return out;
     }
-    void (*saved_push)(Panel*) = nullptr;
 };
 
 struct Command {

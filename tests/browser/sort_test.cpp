@@ -1,17 +1,5 @@
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "browser/browser_settings.h"
-#include "browser/line.h"
-#include "browser/panel.h"
-#include "browser/panel_find.h"
-#include "browser/searcher.h"
-#include "foundation/console.h"
 #include "foundation/number.h"
-#include "tests/support/memory_console.h"
+#include "tests/browser/line_search_fixture.h"
 
 namespace {
 
@@ -56,33 +44,8 @@ TEST(SortNumber, WrapsAtTheNumberWidth)
     EXPECT_EQ(v, 3u);
 }
 
-std::vector<std::unique_ptr<Panel>> pushed;
-void keep_pushed(Panel* panel) { pushed.emplace_back(panel); }
-
-class Sorting : public ::testing::Test {
+class Sorting : public LineSearchFixture {
 protected:
-    void SetUp() override
-    {
-        memory_console::reset(80, 25);
-        console_columns = 80;
-        console_rows = 25;
-        skip_line_redraw = 0;
-        ere_searching = 0;
-        case_sensitive_searching = 1;
-        pushed.clear();
-        saved_push = push_built_panel;
-        push_built_panel = keep_pushed;
-    }
-    void TearDown() override
-    {
-        sort_searcher.clear();
-        push_built_panel = saved_push;
-        pushed.clear();
-        // Other tests expect the toggles as the program starts.
-        ere_searching = 0;
-        case_sensitive_searching = 1;
-    }
-    void (*saved_push)(Panel*) = nullptr;
     void fill(std::initializer_list<const char*> texts)
     {
         for (const char* t : texts)
