@@ -34,24 +34,40 @@ const char* shell_command_name()
     return comspec && *comspec ? comspec : "/bin/sh";
 }
 
+// The break signals (Ctrl-C and Ctrl-\) held at one disposition while a
+// command or the return question has the terminal, and given back after.
+// No SA_RESTART, so that a caught break ends a read.
+struct BreakSignalsHeld {
+    struct sigaction old_int, old_quit;
+    explicit BreakSignalsHeld(void (*handler)(int))
+    {
+        struct sigaction held = {};
+        held.sa_handler = handler;
+        sigemptyset(&held.sa_mask);
+        sigaction(SIGINT, &held, &old_int);
+        sigaction(SIGQUIT, &held, &old_quit);
+    }
+    void give_back()
+    {
+        sigaction(SIGINT, &old_int, nullptr);
+        sigaction(SIGQUIT, &old_quit, nullptr);
+    }
+    ~BreakSignalsHeld() { give_back(); }
+};
+
 // Like system(), but through the interpreter that COMSPEC names, and with
 // the exit status kept apart from a failure to start: a pipe that closes on
 // exec tells a started interpreter from one that could not be run.
 static int run_interpreter(const char* command, int& exit_status)
 {
     const char* shell = shell_command_name();
-    struct sigaction ignore = {}, old_int, old_quit;
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
     // While the command runs, Ctrl-C belongs to it, not to zj.
-    sigaction(SIGINT, &ignore, &old_int);
-    sigaction(SIGQUIT, &ignore, &old_quit);
+    BreakSignalsHeld ignored(SIG_IGN);
     int exec_report[2];
     const int have_report = pipe2(exec_report, O_CLOEXEC) == 0;
     pid_t pid = fork();
     if (pid == 0) {
-        sigaction(SIGINT, &old_int, nullptr);
-        sigaction(SIGQUIT, &old_quit, nullptr);
+        ignored.give_back();
         if (*command)
             execl(shell, shell, "-c", command, static_cast<char*>(nullptr));
         else
@@ -80,8 +96,6 @@ static int run_interpreter(const char* command, int& exit_status)
         if (errno != EINTR)
             waited = 0;
     }
-    sigaction(SIGINT, &old_int, nullptr);
-    sigaction(SIGQUIT, &old_quit, nullptr);
     exit_status = started && waited && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return started && waited;
 }
@@ -93,19 +107,12 @@ static void note_break(int) {}
 // in place while its screen is closed, and it must not end with unsaved work.
 static void read_answer()
 {
-    struct sigaction caught = {}, old_int, old_quit;
-    caught.sa_handler = note_break;
-    sigemptyset(&caught.sa_mask);
-    // No SA_RESTART, so that the read ends at the break.
-    sigaction(SIGINT, &caught, &old_int);
-    sigaction(SIGQUIT, &caught, &old_quit);
+    BreakSignalsHeld caught(note_break);
     char c;
     for (int n = 0; n < 49; ++n) {
         if (read(0, &c, 1) != 1 || c == '\n')
             break;
     }
-    sigaction(SIGINT, &old_int, nullptr);
-    sigaction(SIGQUIT, &old_quit, nullptr);
 }
 
 int shell_out(const char* command, int wait, int* started)
