@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
+#include "tests/support/tmux_session.h"
 
 namespace {
 
@@ -199,6 +200,79 @@ TEST(GuideExamples, HelpFileNamesEveryKeyOfTheGuide)
             EXPECT_NE(help.find(k), std::string::npos) << "the help file does not name " << k;
         }
     }
+}
+
+// The steps the guide gives for an array whose count a record holds: a
+// variable set from the record's field at a prompt, then a def and that count
+// at an address. A field named by a keyword answers only through valof.
+TEST(GuideExamples, ACountTheRecordHoldsOpensFromThePrompts)
+{
+    if (!tmux_available())
+        GTEST_SKIP() << "tmux is not installed";
+    const std::string command = "cd " + shell_quoted(source_dir) + " && export LANG=C.UTF-8 && " +
+                                shell_quoted(program_path("zj_dos32")) +
+                                " -i examples/guide/counts.ini examples/guide/counts.bin@0; echo EXIT=$?; sleep 60";
+    TmuxSession tmux("guide_counts", 80, 25, command);
+    ASSERT_TRUE(tmux.wait_for("members of main at 0x00000000", 0));
+    tmux.type("$");
+    ASSERT_TRUE(tmux.wait_for_row(2, "variable:"));
+    tmux.type("k");
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for_row(2, "value (or blank to unset):"));
+    tmux.type("count");
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("show as:", 2));
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for_row(2, "set to 3"));
+
+    tmux.type("@");
+    ASSERT_TRUE(tmux.wait_for_row(2, "def:"));
+    tmux.type("item k");
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for_row(2, "address:"));
+    tmux.type(". + 1");
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("elements of item array at 0x00000001", 0));
+    // The elements share one field, so one + opens them all.
+    tmux.keys("+");
+    ASSERT_TRUE(tmux.wait_for_row(3, "[0x000] : {10}"));
+    EXPECT_EQ(tmux.row(4), "[0x001] : {20}");
+    EXPECT_EQ(tmux.row(5), "[0x002] : {30}");
+    EXPECT_EQ(tmux.row(6), "");
+
+    tmux.keys("Escape");
+    ASSERT_TRUE(tmux.wait_for("members of main", 0));
+    tmux.keys("q");
+    ASSERT_TRUE(tmux.wait_for_row(2, "exit: yes no"));
+    tmux.keys("Enter");
+    EXPECT_TRUE(tmux.wait_for("EXIT=0"));
+}
+
+TEST(GuideExamples, AFieldNamedByAKeywordAnswersThroughValof)
+{
+    if (!tmux_available())
+        GTEST_SKIP() << "tmux is not installed";
+    const std::string command = "cd " + shell_quoted(source_dir) + " && export LANG=C.UTF-8 && " +
+                                shell_quoted(program_path("zj_dos32")) +
+                                " -i examples/guide/paths.ini examples/guide/list.bin@0; echo EXIT=$?; sleep 60";
+    TmuxSession tmux("guide_valof", 80, 25, command);
+    ASSERT_TRUE(tmux.wait_for("members of main at 0x00000000", 0));
+    tmux.type("?");
+    ASSERT_TRUE(tmux.wait_for_row(2, "evaluate:"));
+    tmux.type("width");
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for_row(2, "Error: bad number or numeric expression"));
+    tmux.type("?");
+    ASSERT_TRUE(tmux.wait_for_row(2, "evaluate:"));
+    tmux.type("valof \"width\" * 2");
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("show as:", 2));
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for_row(2, "equals 6"));
+    tmux.keys("q");
+    ASSERT_TRUE(tmux.wait_for_row(2, "exit: yes no"));
+    tmux.keys("Enter");
+    EXPECT_TRUE(tmux.wait_for("EXIT=0"));
 }
 
 }  // namespace
