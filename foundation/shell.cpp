@@ -34,18 +34,24 @@ const char* shell_command_name()
     return comspec && *comspec ? comspec : "/bin/sh";
 }
 
-// The break signals (Ctrl-C and Ctrl-\) held at one disposition while a
-// command or the return question has the terminal, and given back after.
-// No SA_RESTART, so that a caught break ends a read.
+// The break signals (Ctrl-C and Ctrl-\) held while a command and then the
+// return question have the terminal, and given back after. They go straight
+// from one held disposition to the next, so that a break between the two
+// never meets the one zj had before. No SA_RESTART, so that a caught break
+// ends a read.
 struct BreakSignalsHeld {
     struct sigaction old_int, old_quit;
     explicit BreakSignalsHeld(void (*handler)(int))
     {
-        struct sigaction held = {};
-        held.sa_handler = handler;
-        sigemptyset(&held.sa_mask);
+        const struct sigaction held = disposition(handler);
         sigaction(SIGINT, &held, &old_int);
         sigaction(SIGQUIT, &held, &old_quit);
+    }
+    void hold(void (*handler)(int))
+    {
+        const struct sigaction held = disposition(handler);
+        sigaction(SIGINT, &held, nullptr);
+        sigaction(SIGQUIT, &held, nullptr);
     }
     void give_back()
     {
@@ -53,21 +59,28 @@ struct BreakSignalsHeld {
         sigaction(SIGQUIT, &old_quit, nullptr);
     }
     ~BreakSignalsHeld() { give_back(); }
+
+private:
+    static struct sigaction disposition(void (*handler)(int))
+    {
+        struct sigaction held = {};
+        held.sa_handler = handler;
+        sigemptyset(&held.sa_mask);
+        return held;
+    }
 };
 
 // Like system(), but through the interpreter that COMSPEC names, and with
 // the exit status kept apart from a failure to start: a pipe that closes on
 // exec tells a started interpreter from one that could not be run.
-static int run_interpreter(const char* command, int& exit_status)
+static int run_interpreter(const char* command, int& exit_status, BreakSignalsHeld& breaks)
 {
     const char* shell = shell_command_name();
-    // While the command runs, Ctrl-C belongs to it, not to zj.
-    BreakSignalsHeld ignored(SIG_IGN);
     int exec_report[2];
     const int have_report = pipe2(exec_report, O_CLOEXEC) == 0;
     pid_t pid = fork();
     if (pid == 0) {
-        ignored.give_back();
+        breaks.give_back();
         if (*command)
             execl(shell, shell, "-c", command, static_cast<char*>(nullptr));
         else
@@ -102,16 +115,22 @@ static int run_interpreter(const char* command, int& exit_status)
 
 static void note_break(int) {}
 
-// Reads and drops one line of at most 49 characters from handle 0. A break
-// here answers the question like Enter: the program's own handlers are not
-// in place while its screen is closed, and it must not end with unsaved work.
+// Reads and drops the answer, one line from handle 0. All of a long line
+// goes, or its rest would reach the browser as keys. A break, caught here by
+// note_break, answers the question like Enter: the program's own handlers are
+// not in place while its screen is closed, and it must not end with unsaved
+// work. The terminal
+// echoes a break (or an end of input) without a new line, so one is written:
+// later output then starts below the question instead of over it.
 static void read_answer()
 {
-    BreakSignalsHeld caught(note_break);
     char c;
-    for (int n = 0; n < 49; ++n) {
-        if (read(0, &c, 1) != 1 || c == '\n')
-            break;
+    ssize_t got;
+    while ((got = read(0, &c, 1)) == 1 && c != '\n') {
+    }
+    if (got != 1) {
+        ssize_t unused = write(2, "\n", 1);
+        (void)unused;
     }
 }
 
@@ -127,14 +146,20 @@ int shell_out(const char* command, int wait, int* started)
             dup2(con, fd);
     }
     int exit_status = -1;
-    int ran = run_interpreter(command ? command : "", exit_status);
-    if (started)
-        *started = ran;
-    if (wait) {
-        static const char prompt[] = "\npress return to return to zj ... ";
-        ssize_t unused = write(2, prompt, sizeof prompt - 1);
-        (void)unused;
-        read_answer();
+    int ran = 0;
+    {
+        // While the command runs, Ctrl-C belongs to it, not to zj.
+        BreakSignalsHeld breaks(SIG_IGN);
+        ran = run_interpreter(command ? command : "", exit_status, breaks);
+        if (started)
+            *started = ran;
+        if (wait) {
+            breaks.hold(note_break);
+            static const char prompt[] = "\npress return to return to zj ... ";
+            ssize_t unused = write(2, prompt, sizeof prompt - 1);
+            (void)unused;
+            read_answer();
+        }
     }
     restore_std_handles();
     if (con >= 0)

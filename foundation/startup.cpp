@@ -1,9 +1,12 @@
 #include "foundation/startup.h"
 
+#include "foundation/dir_list.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,9 +43,9 @@ std::string base_name(const char* path)
     return ext ? std::string(name, ext) : std::string(name);
 }
 
-static void join_path(std::string& out, const char* dir, std::size_t dir_len, const char* file_name)
+static void join_path(std::string& out, std::string_view dir, const char* file_name)
 {
-    out.assign(dir, dir_len);
+    out.assign(dir);
     if (!out.empty() && out.back() != path_separator)
         out += path_separator;
     out += file_name;
@@ -53,23 +56,12 @@ const char* search_path(const char* file_name, const char* variable)
     static std::string candidate;
     if (file_exists(file_name))
         return file_name;
-    const char* list = std::getenv(variable);
-    if (!list)
-        return nullptr;
     // The whole list is searched: a PATH cut short would miss the program.
-    while (*list) {
-        const char* end = std::strchr(list, list_separator);
-        std::size_t len = end ? std::size_t(end - list) : std::strlen(list);
-        if (len > 0) {
-            join_path(candidate, list, len, file_name);
-            if (file_exists(candidate.c_str()))
-                return candidate.c_str();
-        }
-        list += len;
-        if (*list)
-            ++list;
-    }
-    return nullptr;
+    const bool found = for_each_dir(std::getenv(variable), [&](std::string_view dir) {
+        join_path(candidate, dir, file_name);
+        return file_exists(candidate.c_str()) != 0;
+    });
+    return found ? candidate.c_str() : nullptr;
 }
 
 // The program's directory as argv[0] gives it, or as the PATH search that
@@ -103,31 +95,18 @@ const char* locate_help_file(const char* program_path)
 
 int open_in_dirs(const char* file_name, const char* dir_list, std::string& found_path, std::ifstream& in)
 {
-    if (!dir_list)
-        return 0;
-    const char* rest = dir_list;
-    while (*rest) {
-        const char* end = std::strchr(rest, list_separator);
-        std::size_t len = end ? std::size_t(end - rest) : std::strlen(rest);
-        // An empty entry would name the root directory; it names nothing.
-        if (len > 0) {
-            found_path.assign(rest, len);
-            found_path += path_separator;
-            found_path += file_name;
-            in.close();
-            in.clear();
-            // A directory of that name opens but can't be read: the search
-            // goes on to the next entry.
-            struct stat st;
-            in.open(found_path);
-            if (in.good() && !(stat(found_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
-                return 1;
-        }
-        rest += len;
-        if (*rest)
-            ++rest;
-    }
-    return 0;
+    return for_each_dir(dir_list, [&](std::string_view dir) {
+        found_path.assign(dir);
+        found_path += path_separator;
+        found_path += file_name;
+        in.close();
+        in.clear();
+        // A directory of that name opens but can't be read: the search goes
+        // on to the next entry.
+        struct stat st;
+        in.open(found_path);
+        return in.good() && !(stat(found_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+    });
 }
 
 const char* temp_file_name()

@@ -6,10 +6,8 @@
 #include <iosfwd>
 #include <string>
 
-// Between a directory and a file name, and between the entries of a
-// directory list (PATH, ZJINCLUDE, -I).
+// Between a directory and a file name.
 inline constexpr char path_separator = '/';
-inline constexpr char list_separator = ':';
 
 // 1 when the file opens for reading (a directory does not), else 0.
 int file_exists(const char* path);
@@ -21,7 +19,7 @@ const char* find_extension(const char* path);
 std::string base_name(const char* path);
 
 // file_name itself when it exists; else the first entry of the directory list
-// held by the environment variable that has it. Null when the variable is
+// (dir_list.h) held by the environment variable that has it. Null when the variable is
 // unset or no entry has the file. The result stays valid until the next call.
 const char* search_path(const char* file_name, const char* variable);
 
@@ -32,8 +30,8 @@ const char* search_path(const char* file_name, const char* variable);
 const char* locate_ini_file(const char* program_path);
 const char* locate_help_file(const char* program_path);
 
-// Opens file_name in the first directory of the list where it opens; 1 with
-// that path in found_path, else 0. Empty entries are skipped.
+// Opens file_name in the first directory of the list (dir_list.h) where it
+// opens; 1 with that path in found_path, else 0.
 int open_in_dirs(const char* file_name, const char* dir_list, std::string& found_path, std::ifstream& in);
 
 // Creates a new, empty temporary file that only this user may open and

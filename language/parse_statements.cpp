@@ -118,13 +118,7 @@ bool Parser::parse_include()
     auto in = std::make_unique<std::ifstream>(name.text());
     if (!in->good() || is_directory(name.text())) {
         bool found = false;
-        // The -I directories are joined by ';', and each may itself be a
-        // list in this host's form.
-        std::string dirs = include_path;
-        for (char& c : dirs)
-            if (c == ';')
-                c = list_separator;
-        const char* lists[] = {dirs.c_str(), std::getenv("ZJINCLUDE"), std::getenv("PATH")};
+        const char* lists[] = {include_path.c_str(), std::getenv("ZJINCLUDE"), std::getenv("PATH")};
         for (const char* list : lists) {
             if (open_in_dirs(name.text(), list, source_name, *in) &&
                 !is_directory(source_name.c_str())) {

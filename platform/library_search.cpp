@@ -1,7 +1,11 @@
 #include "platform/library_search.h"
 
+#include "foundation/dir_list.h"
+
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -28,23 +32,16 @@ std::string find_library_file(const char* file_name, const char* path_variable)
     const std::string own = program_directory();
     if (!own.empty() && is_readable_file(own + "/" + file_name))
         return own + "/" + file_name;
-    const char* list = std::getenv(path_variable);
-    if (!list)
-        return {};
-    const char* p = list;
-    while (*p) {
-        const std::size_t n = std::strcspn(p, ":");
-        if (n > 0) {
-            std::string candidate(p, n);
-            if (candidate.back() != '/')
-                candidate += '/';
-            candidate += file_name;
-            if (is_readable_file(candidate))
-                return candidate;
-        }
-        p += n;
-        if (*p == ':')
-            ++p;
-    }
-    return {};
+    std::string found;
+    for_each_dir(std::getenv(path_variable), [&](std::string_view dir) {
+        std::string candidate(dir);
+        if (candidate.back() != '/')
+            candidate += '/';
+        candidate += file_name;
+        if (!is_readable_file(candidate))
+            return false;
+        found = std::move(candidate);
+        return true;
+    });
+    return found;
 }

@@ -1,16 +1,33 @@
 // Edits that must survive: an outside editor that exits with an error, a
-// break at the question after a shell command, and a save refused by the
-// file's own protection, each in a real terminal under tmux.
+// break or a long answer at the question after a shell command, and a save
+// refused by the file's own protection, each in a real terminal under tmux.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "tests/support/run_program.h"
 #include "tests/support/tmux_session.h"
 
 namespace {
+
+// The first row that is exactly text, once one is; -1 when none comes.
+int wait_for_whole_row(TmuxSession& tmux, const std::string& text)
+{
+    for (int tries = 0; tries < 100; ++tries) {
+        const std::vector<std::string> rows = tmux.screen();
+        const auto at = std::find(rows.begin(), rows.end(), text);
+        if (at != rows.end())
+            return int(at - rows.begin());
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return -1;
+}
 
 class KeptEdits : public ::testing::TestWithParam<const char*> {
 protected:
@@ -82,14 +99,67 @@ TEST_P(KeptEdits, ABreakAtTheReturnQuestionComesBackToTheScreen)
     for (const char* brk : {"03", "1c"}) {
         tmux.keys("!");
         ASSERT_TRUE(tmux.wait_for("command:", 2));
-        tmux.type("true");
+        const std::string ran = std::string("ran-") + brk;
+        tmux.type("echo " + ran);
         tmux.keys("Enter");
-        ASSERT_TRUE(tmux.wait_for("press return to return to zj")) << brk;
+        // This command's question, two rows below its output, not an earlier
+        // one answered.
+        const int output = wait_for_whole_row(tmux, ran);
+        ASSERT_GE(output, 0) << brk;
+        ASSERT_TRUE(tmux.wait_for_row(output + 2, "press return to return to zj ...")) << brk;
         tmux.hex_keys(brk);
         ASSERT_TRUE(tmux.wait_for("executed ok", 2)) << brk;
         EXPECT_TRUE(tmux.wait_for_row(4, "version : 514")) << brk;
         EXPECT_FALSE(tmux.shows("EXIT=")) << brk;
     }
+    tmux.keys("q");
+    ASSERT_TRUE(tmux.wait_for("exit: yes no", 2));
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("save changes to", 2));
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("EXIT=0"));
+    EXPECT_EQ(read_file(dir_ + "/sample.bin"), edited());
+    // Each echoed break ends its line: what the next command or the shell
+    // writes starts on the line below and leaves the question whole.
+    const std::vector<std::string> rows = tmux.screen();
+    struct Answered {
+        const char* question;
+        const char* next;
+    } answered[] = {
+        {"press return to return to zj ... ^C", "ran-1c"},
+        {"press return to return to zj ... ^\\", nullptr},
+    };
+    for (const Answered& a : answered) {
+        auto at = std::find(rows.begin(), rows.end(), a.question);
+        ASSERT_NE(at, rows.end()) << a.question;
+        ASSERT_NE(at + 1, rows.end()) << a.question;
+        if (a.next)
+            EXPECT_EQ(at[1], a.next);
+        else
+            EXPECT_TRUE(at[1] == "BREAK" || at[1] == "EXIT=0") << at[1];
+    }
+}
+
+// A long answer to the question is dropped whole: none of it reaches the
+// browser as keys (here a 'q' that would ask to exit).
+TEST_P(KeptEdits, ALongAnswerToTheReturnQuestionIsNoKeys)
+{
+    TmuxSession tmux(std::string("kept-answer-") + GetParam(), 80, 25, script());
+    ASSERT_TRUE(tmux.wait_for("members of main at 0x00000000", 0));
+    edit_version(tmux);
+    tmux.keys("!");
+    ASSERT_TRUE(tmux.wait_for("command:", 2));
+    tmux.type("true");
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("press return to return to zj"));
+    tmux.type(std::string(60, 'a') + "qq");
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("executed ok", 2));
+    EXPECT_TRUE(tmux.wait_for_row(4, "version : 514"));
+    EXPECT_FALSE(tmux.shows("exit: yes no"));
+    tmux.keys("A");
+    ASSERT_TRUE(tmux.wait_for("addresses shown", 2));
+    EXPECT_FALSE(tmux.shows("exit: yes no"));
     tmux.keys("q");
     ASSERT_TRUE(tmux.wait_for("exit: yes no", 2));
     tmux.keys("Enter");

@@ -232,8 +232,11 @@ TEST_P(Sources, LibrariesAreFoundBesideTheProgramThenAlongTheLibraryPath)
     const std::string libs = make_scratch_dir();
     run_program({"/bin/cp", std::string(ZJ_BIN_DIR) + "/zjonly32.dll", libs + "/zjelsewhere.dll"});
     const std::string variable = is_dos(GetParam()) ? "PATH" : "LIBPATH";
-    const std::string path = std::string("/usr/bin:/bin:") + libs;
-    expect_loaded(run({"elsewhere!x"}, {{variable, path}}));
+    // This host's separator, the DOS and OS/2 one, or both.
+    for (const char* head : {"/usr/bin:/bin:", "/usr/bin;/bin;", "/usr/bin;/bin:"}) {
+        SCOPED_TRACE(head);
+        expect_loaded(run({"elsewhere!x"}, {{variable, head + libs}}));
+    }
     // The current folder is searched only when the list names it.
     std::vector<std::string> argv = {bin_path(GetParam()), "-i", dir + "/none.ini", "elsewhere!x"};
     RunOptions opts;

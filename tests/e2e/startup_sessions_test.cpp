@@ -85,6 +85,35 @@ TEST_P(StartupSessions, IncludeDirectoriesComeFromTheCommandLine)
     EXPECT_EQ(r.out, "w : 0x4241\n");
 }
 
+// Relative lists from a working folder beside the one with the file; either
+// separator parts them.
+TEST_P(StartupSessions, IncludeListsTakeEitherSeparator)
+{
+    run_program({"/bin/mkdir", dir + "/work", dir + "/d1", dir + "/d2"});
+    write_file(dir + "/d2/part.ini", "def main { n16 \"w\" }\n");
+    write_file(dir + "/t.ini", "include \"part.ini\"\n");
+    struct Row {
+        std::vector<std::string> args;
+        std::string zjinclude;
+    } rows[] = {
+        {{}, "../d1;../d2"},
+        {{}, "../d1:../d2"},
+        {{"-I", "../d1;../d2"}, ""},
+        {{"-I", "../d1:../d2"}, ""},
+    };
+    for (const Row& row : rows) {
+        std::vector<std::string> argv = {std::string(ZJ_BIN_DIR) + "/" + GetParam(), "-i", dir + "/t.ini", "-p"};
+        argv.insert(argv.end(), row.args.begin(), row.args.end());
+        argv.push_back(dir + "/data.bin");
+        RunOptions opts;
+        opts.cwd = dir + "/work";
+        opts.env = {{"ZJINCLUDE", row.zjinclude}};
+        RunResult r = run_program(argv, opts);
+        EXPECT_EQ(r.status, 0) << row.zjinclude << " " << r.err;
+        EXPECT_EQ(r.out, "w : 0x4241\n") << row.zjinclude;
+    }
+}
+
 TEST_P(StartupSessions, DispLimitBoundsTheSymbolOffset)
 {
     write_file(dir + "/s.sym", "base 0\n");

@@ -94,13 +94,17 @@ TEST_F(StartupFiles, SearchPathTakesTheFirstEntryThatHasTheFile)
     make("one/other");
     make("two/prog");
     make("three/prog");
-    std::string list = ":" + dir + "/one:" + dir + "/two/:" + dir + "/three";
-    ScopedEnv path("ZJ_TEST_PATH", list.c_str());
-    const char* found = search_path("prog", "ZJ_TEST_PATH");
-    ASSERT_NE(found, nullptr);
-    // An entry ending in the separator gets no second one.
-    EXPECT_EQ(std::string(found), dir + "/two/prog");
-    EXPECT_EQ(search_path("absent", "ZJ_TEST_PATH"), nullptr);
+    // A list in this host's form, in the DOS form, and mixed.
+    for (const std::string& list : {":" + dir + "/one:" + dir + "/two/:" + dir + "/three",
+                                    ";" + dir + "/one;" + dir + "/two/;" + dir + "/three",
+                                    ";:" + dir + "/one;" + dir + "/two/:" + dir + "/three"}) {
+        ScopedEnv path("ZJ_TEST_PATH", list.c_str());
+        const char* found = search_path("prog", "ZJ_TEST_PATH");
+        ASSERT_NE(found, nullptr) << list;
+        // An entry ending in the separator gets no second one.
+        EXPECT_EQ(std::string(found), dir + "/two/prog") << list;
+        EXPECT_EQ(search_path("absent", "ZJ_TEST_PATH"), nullptr) << list;
+    }
 }
 
 TEST_F(StartupFiles, SearchPathReturnsAnExistingNameUnchangedAndNeedsTheVariable)
@@ -174,18 +178,21 @@ TEST_F(StartupFiles, OpenInDirsTriesEachEntryInOrder)
 {
     make("lib/defs.ini");
     make("late/defs.ini");
-    std::string list = dir + "/inc::" + dir + "/lib:" + dir + "/late:";
-    std::string found;
-    std::ifstream in;
-    ASSERT_EQ(open_in_dirs("defs.ini", list.c_str(), found, in), 1);
-    EXPECT_EQ(found, dir + "/lib/defs.ini");
-    std::string line;
-    std::getline(in, line);
-    EXPECT_EQ(line, "x");
+    for (const std::string& list : {dir + "/inc::" + dir + "/lib:" + dir + "/late:",
+                                    dir + "/inc;;" + dir + "/lib;" + dir + "/late;",
+                                    dir + "/inc;:" + dir + "/lib:" + dir + "/late;"}) {
+        std::string found;
+        std::ifstream in;
+        ASSERT_EQ(open_in_dirs("defs.ini", list.c_str(), found, in), 1) << list;
+        EXPECT_EQ(found, dir + "/lib/defs.ini") << list;
+        std::string line;
+        std::getline(in, line);
+        EXPECT_EQ(line, "x") << list;
 
-    std::ifstream none;
-    EXPECT_EQ(open_in_dirs("missing.ini", list.c_str(), found, none), 0);
-    EXPECT_EQ(open_in_dirs("defs.ini", nullptr, found, none), 0);
+        std::ifstream none;
+        EXPECT_EQ(open_in_dirs("missing.ini", list.c_str(), found, none), 0) << list;
+        EXPECT_EQ(open_in_dirs("defs.ini", nullptr, found, none), 0) << list;
+    }
 }
 
 TEST(OpenInDirs, EmptyEntriesNeverNameTheRootDirectory)
@@ -193,8 +200,8 @@ TEST(OpenInDirs, EmptyEntriesNeverNameTheRootDirectory)
     std::string found;
     std::ifstream in;
     ASSERT_TRUE(std::ifstream("/etc/passwd").good());
-    EXPECT_EQ(open_in_dirs("etc/passwd", "::", found, in), 0);
-    EXPECT_EQ(open_in_dirs("etc/passwd", "", found, in), 0);
+    for (const char* list : {"::", ";;", ";:", ""})
+        EXPECT_EQ(open_in_dirs("etc/passwd", list, found, in), 0) << list;
 }
 
 TEST_F(StartupFiles, TempFileNamesAreFreshPrivateFiles)

@@ -360,20 +360,24 @@ TEST_F(LimitsTest, IncludeSearchGoesPastADirectory)
     std::ofstream(third + "/defs.ini") << "set found 3\n";
     ASSERT_EQ(mkdir((second + "/defs.ini").c_str(), 0700), 0);
 
+    // Lists are parted by ';' or ':' alike; an empty ZJINCLUDE is unset.
     struct Case {
         const char* what;
         std::string include_dirs;
-        const char* env;
+        std::string zjinclude;
     };
     const Case cases[] = {
-        {"later -I entry", first + ";" + second + ";" + third, nullptr},
-        {"later list", first + ";" + second, "third"},
+        {"later -I entry", first + ";" + second + ";" + third, ""},
+        {"later list", first + ";" + second, third},
+        {"':' in -I", first + ":" + second + ":" + third, ""},
+        {"';' in ZJINCLUDE", first, second + ";" + third},
+        {"':' in ZJINCLUDE", "", first + ":" + second + ":" + third},
+        {"both in ZJINCLUDE", "", first + ";" + second + ":" + third},
     };
     for (const Case& c : cases) {
         reset_definition_store();
-        const std::string env = c.env ? third : std::string();
-        if (c.env)
-            setenv("ZJINCLUDE", env.c_str(), 1);
+        if (!c.zjinclude.empty())
+            setenv("ZJINCLUDE", c.zjinclude.c_str(), 1);
         else
             unsetenv("ZJINCLUDE");
         std::istringstream in("include \"defs.ini\"\n");

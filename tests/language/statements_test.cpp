@@ -223,10 +223,14 @@ TEST_F(IncludeTest, IncludedFileIsACompleteSequenceOfStatements)
 TEST_F(IncludeTest, SearchesZjincludeAndNamesTheFileByTheFoundPath)
 {
     write_file(dir + "/found.ini", "set a 1\nbad\n");
-    setenv("ZJINCLUDE", (std::string("::/nonexistent:") + dir).c_str(), 1);
-    IniTextResult r = read_ini_text("include \"found.ini\"");
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.messages, dir + "/found.ini(2:3) Error: Expected map, def, include, set, unset, align, attribute or defm, found bad\n");
+    for (const char* head : {"::/nonexistent:", ";;/nonexistent;", "/nonexistent;"}) {
+        reset_definition_store();
+        setenv("ZJINCLUDE", (head + dir).c_str(), 1);
+        IniTextResult r = read_ini_text("include \"found.ini\"");
+        EXPECT_FALSE(r.ok) << head;
+        EXPECT_EQ(r.messages, dir + "/found.ini(2:3) Error: Expected map, def, include, set, unset, align, "
+                                    "attribute or defm, found bad\n") << head;
+    }
 }
 
 TEST_F(IncludeTest, SearchesTheIncludeDirectoriesFirst)
