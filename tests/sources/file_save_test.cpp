@@ -375,6 +375,11 @@ TEST_F(Devices, DevicesAreReadDirectoriesAndFifosAreRefused)
 {
     mkfifo((dir + "/fifo").c_str(), 0600);
     mkdir((dir + "/subdir").c_str(), 0755);
+    // A terminal cannot seek, so it has no size to read.
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
     struct Case {
         std::string path;
         const char* error;  // null: a section of no bytes
@@ -382,6 +387,7 @@ TEST_F(Devices, DevicesAreReadDirectoriesAndFifosAreRefused)
     const Case cases[] = {
         {dir + "/subdir", "can't open file"},
         {dir + "/fifo", "can't open file"},
+        {ptsname(terminal), "can't open file"},
         {"/dev/null", nullptr},
         {"/dev/zero", nullptr},
     };
@@ -401,6 +407,7 @@ TEST_F(Devices, DevicesAreReadDirectoriesAndFifosAreRefused)
         EXPECT_EQ(mem_write_byte(mem_section_list, 'x', 0), 0) << c.path;
         EXPECT_EQ(s->has_unsaved_changes(), 0) << c.path;
     }
+    close(terminal);
 }
 
 TEST_F(Devices, ABlockDeviceOpensWithItsSizeAndIsNotWritten)
