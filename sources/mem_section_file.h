@@ -1,4 +1,4 @@
-// A binary file read whole into memory at a base address.
+// A binary file, or a device, read whole into memory at a base address.
 #pragma once
 
 #include "sources/changed_ranges.h"
@@ -49,7 +49,7 @@ private:
     uid_t file_owner = 0;
     gid_t file_group = 0;
     ChangedRanges changes;
-    // The file holds none of the section's bytes yet, as it was made again.
+    // The file was made again, so the next save writes every byte.
     bool write_whole = false;
     char failure[MEM_FILE_SAVE_FAILURE_SIZE] = "";
 
