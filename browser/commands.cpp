@@ -281,7 +281,10 @@ int offer_to_save_section(MemSection* section)
         return 1;
     if (section->save())
         return 1;
-    show_message(("can't save " + name).c_str());
+    if (const char* why = section->save_failure())
+        show_message(console_text_from_system(why).c_str());
+    else
+        show_message(("can't save " + name).c_str());
     return 0;
 }
 

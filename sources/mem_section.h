@@ -25,6 +25,9 @@ public:
     virtual int save() = 0;
     // 1 when accepted, else 0 with *message set to a text to show.
     virtual int set_options(const char* options, const char** message) = 0;
+    // After a failed save, the reason when the section can tell more than
+    // that it failed; null otherwise.
+    virtual const char* save_failure() const { return nullptr; }
 };
 
 extern ListOf<MemSection>* mem_section_list;

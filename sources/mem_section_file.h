@@ -1,13 +1,18 @@
-// A binary file read whole into memory at a base address.
+// A binary file, or a device, read whole into memory at a base address.
 #pragma once
 
+#include "sources/changed_ranges.h"
 #include "sources/mem_section.h"
 
 #include <cstddef>
+#include <sys/stat.h>
+#include <sys/types.h>
 
 // Files of this many bytes or more are refused.
 inline constexpr unsigned long long MEM_FILE_SIZE_LIMIT = 0xF0000000ULL;
 inline constexpr int MEM_FILE_PATH_MAX = 503;
+// Room for a save failure's text: the path and the reason, with its NUL.
+inline constexpr int MEM_FILE_SAVE_FAILURE_SIZE = MEM_FILE_PATH_MAX + 64;
 
 class MemSectionFile : public MemSection {
 public:
@@ -20,10 +25,11 @@ public:
     int read_byte(unsigned char* out, Number address) override;
     int write_byte(unsigned char value, Number address) override;
     int has_unsaved_changes() const override { return modified; }
-    // Writes the new contents beside the file and puts them in its place
-    // only when every byte is written, so a failed save leaves it whole.
+    // Writes the changed bytes into the file that was read, and only
+    // there; a file that is gone is made again with every byte.
     int save() override;
     int set_options(const char* options, const char** message) override;
+    const char* save_failure() const override { return failure[0] ? failure : nullptr; }
 
     Number base_address() const { return base; }
     Number byte_count() const { return size; }
@@ -36,4 +42,20 @@ private:
     std::size_t data_capacity;  // bytes mapped for data
     const char* error_text;
     int modified;
+    // What was read: the file a save may write into, and what it was.
+    dev_t file_device = 0;
+    ino_t file_inode = 0;
+    mode_t file_mode = 0;
+    uid_t file_owner = 0;
+    gid_t file_group = 0;
+    ChangedRanges changes;
+    // The file was made again, so the next save writes every byte.
+    bool write_whole = false;
+    char failure[MEM_FILE_SAVE_FAILURE_SIZE] = "";
+
+    int create_again();
+    bool is_file_read(const struct stat& st) const;
+    bool write_changes(int fd) const;
+    void saved();
+    void set_failure(const char* reason);
 };

@@ -198,6 +198,25 @@ TEST_F(GlobalKeys, AFailedSaveNamesTheWholeSection)
     EXPECT_EQ(message(), "can't save " + name);
 }
 
+// A section that can say why its save failed has that said instead, in
+// the console's code page, and the questions stop there.
+TEST_F(GlobalKeys, AFailedSaveSaysWhyWhenTheSectionKnows)
+{
+    class Refusing : public ChangedSection {
+    public:
+        using ChangedSection::ChangedSection;
+        int save() override { return 0; }
+        const char* save_failure() const override { return "d\xc3\xa5ta.bin is not the file that was read"; }
+    };
+    auto* later = new ChangedSection("later.bin");
+    mem_section_list->append(new Refusing("d\xc3\xa5ta.bin"));
+    mem_section_list->append(later);
+    memory_console::push_keys({key::enter, key::enter});
+    key(0x1100);  // Alt-W
+    EXPECT_EQ(message(), "d\x86ta.bin is not the file that was read");
+    EXPECT_EQ(later->saves, 0);
+}
+
 // A section's name comes from the system: the screen shows it in code page
 // 437, so its characters count one column each.
 TEST_F(GlobalKeys, ASectionNameFromTheSystemShowsInTheConsolesCodePage)

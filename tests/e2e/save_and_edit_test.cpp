@@ -1,11 +1,14 @@
 // Edits that must survive: an outside editor that exits with an error, a
-// break or a long answer at the question after a shell command, and a save
-// refused by the file's own protection, each in a real terminal under tmux.
+// break or a long answer at the question after a shell command, a save
+// refused by the file's own protection, two sections of one file, and a file
+// deleted or replaced while the program holds it, each in a real terminal
+// under tmux.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <cstdio>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -42,10 +45,10 @@ protected:
     // The shell around the program survives the breaks sent to the pane, so
     // that the program's own end is seen; the program gets the default
     // actions, as a trap is not inherited.
-    std::string script(const std::string& prefix = "")
+    std::string script(const std::string& prefix = "", const std::string& sections = "sample.bin@0")
     {
         return "cd " + shell_quoted(dir_) + " && export LANG=C.UTF-8 && trap 'echo BREAK' INT QUIT; " + prefix +
-               shell_quoted(program_path(GetParam())) + " sample.bin@0; echo EXIT=$?; sleep 60";
+               shell_quoted(program_path(GetParam())) + " " + sections + "; echo EXIT=$?; sleep 60";
     }
     // Changes the version field (bytes 4 and 5) from 1 to 514 in memory.
     static void edit_version(TmuxSession& tmux)
@@ -200,6 +203,95 @@ TEST_P(KeptEdits, AReadOnlyFileInAWritableDirectoryIsNotSavedByAnotherUser)
     tmux.keys("Right");
     tmux.keys("Enter");
     EXPECT_TRUE(tmux.wait_for("EXIT=0"));
+}
+
+// Each section of one file writes its own edit, and neither undoes the
+// other's.
+TEST_P(KeptEdits, TwoSectionsOfOneFileBothKeepTheirEdits)
+{
+    TmuxSession tmux(std::string("kept-two-") + GetParam(), 80, 25, script("", "sample.bin@0 sample.bin@0x100"));
+    ASSERT_TRUE(tmux.wait_for("members of main at 0x00000000", 0));
+    // The count, from 3 to 259, in the first section.
+    tmux.keys("Down");
+    tmux.keys("Down");
+    tmux.keys("=");
+    ASSERT_TRUE(tmux.wait_for("new value:", 2));
+    tmux.type(". + 0x100");
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for_row(5, "count   : 259"));
+    // The version in the second.
+    tmux.keys("@");
+    ASSERT_TRUE(tmux.wait_for("def:", 2));
+    tmux.type("main");
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("address:", 2));
+    tmux.type("0x100");
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("members of main at 0x00000100", 0));
+    edit_version(tmux);
+    EXPECT_EQ(tmux.row(5), "count   : 3");
+    tmux.keys("q");
+    ASSERT_TRUE(tmux.wait_for("exit: yes no", 2));
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("save changes to sample.bin", 2));
+    tmux.keys("Enter");
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("EXIT=0"));
+    std::string both = edited();
+    both[6] = 0x03;
+    both[7] = 0x01;
+    EXPECT_EQ(read_file(dir_ + "/sample.bin"), both);
+}
+
+// A file deleted while the program holds it is made again at the save,
+// with every byte and the mode it had.
+TEST_P(KeptEdits, ADeletedFileIsMadeAgain)
+{
+    const std::string path = dir_ + "/sample.bin";
+    chmod(path.c_str(), 0606);
+    TmuxSession tmux(std::string("kept-deleted-") + GetParam(), 80, 25, script());
+    ASSERT_TRUE(tmux.wait_for("members of main at 0x00000000", 0));
+    edit_version(tmux);
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    tmux.keys("q");
+    ASSERT_TRUE(tmux.wait_for("exit: yes no", 2));
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("save changes to sample.bin", 2));
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("EXIT=0"));
+    EXPECT_EQ(read_file(path), edited());
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0606u);
+    EXPECT_EQ(st.st_nlink, 1u);
+}
+
+// A file replaced after it was read is left alone: the program says why and
+// goes on with the edit kept.
+TEST_P(KeptEdits, AReplacedFileIsNotWritten)
+{
+    const std::string path = dir_ + "/sample.bin";
+    TmuxSession tmux(std::string("kept-replaced-") + GetParam(), 80, 25, script());
+    ASSERT_TRUE(tmux.wait_for("members of main at 0x00000000", 0));
+    edit_version(tmux);
+    write_file(dir_ + "/new.bin", "replacement");
+    ASSERT_EQ(rename((dir_ + "/new.bin").c_str(), path.c_str()), 0);
+    tmux.keys("q");
+    ASSERT_TRUE(tmux.wait_for("exit: yes no", 2));
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("save changes to sample.bin", 2));
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for_row(2, "sample.bin is not the file that was read"));
+    EXPECT_TRUE(tmux.wait_for_row(4, "version : 514")) << "the program goes on with the edit";
+    EXPECT_EQ(read_file(path), "replacement");
+    tmux.keys("q");
+    ASSERT_TRUE(tmux.wait_for("exit: yes no", 2));
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("save changes to", 2));
+    tmux.keys("Right");
+    tmux.keys("Enter");
+    EXPECT_TRUE(tmux.wait_for("EXIT=0"));
+    EXPECT_EQ(read_file(path), "replacement");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, KeptEdits, ::testing::Values("zj_dos32", "ZJ_OS2"));

@@ -1,5 +1,6 @@
 // Saving a file section writes into the file itself: the file's own
 // protection decides, and its identity (inode, links, owner, mode) stays.
+// Only the changed bytes are written, and only into the file that was read.
 #include "sources/mem_section.h"
 #include "sources/mem_section_file.h"
 
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <functional>
 #include <grp.h>
 #include <string>
@@ -15,6 +17,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -189,17 +192,262 @@ TEST_F(FileSave, AFailedSaveKeepsTheMarkAndTheLength)
         EXPECT_EQ(on_disk[a], 'x') << a;
 }
 
-TEST_F(FileSave, OnlyRegularFilesAreSections)
+// What befalls the file between the read and the save, and what the save
+// must leave: only the section's own changes, and only in the file read.
+TEST_F(FileSave, OnlyTheChangesGoIntoTheFileThatWasRead)
+{
+    const std::string old_bytes = "0123456789";
+    const mode_t old_mode = 0646;  // the umask would cut it
+    struct Edit {
+        Number address;
+        char value;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> sections;  // arguments, in the file's directory
+        std::vector<Edit> edits;
+        // After the read and the edits, before the save.
+        std::function<void(const std::string& d)> meddle;
+        std::string checked;  // the file looked at afterwards
+        int saved;
+        std::string bytes;
+        bool made_again = false;
+    };
+    const std::vector<Edit> ends = {{0, 'A'}, {9, 'Z'}};
+    const Case cases[] = {
+        {"two sections of one file", {"f@0", "f@0x100"}, {{0, 'A'}, {0x109, 'z'}, {0x102, 'y'}},
+         [](const std::string&) {}, "f", 1, "A1y345678z"},
+        {"a byte changed by another writer", {"f"}, ends,
+         [](const std::string& d) {
+             const int fd = open((d + "/f").c_str(), O_WRONLY);
+             ASSERT_EQ(pwrite(fd, "w", 1, 5), 1);
+             close(fd);
+         },
+         "f", 1, "A1234w678Z"},
+        {"another process saved first", {"f"}, ends,
+         [](const std::string& d) {
+             const pid_t pid = fork();
+             if (pid == 0) {
+                 MemSectionFile other((d + "/f").c_str(), 0);
+                 other.write_byte('p', 5);
+                 _exit(other.error() == nullptr && other.save() == 1 ? 0 : 1);
+             }
+             int status = 0;
+             waitpid(pid, &status, 0);
+             ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+         },
+         "f", 1, "A1234p678Z"},
+        {"replaced by rename", {"f"}, ends,
+         [](const std::string& d) {
+             write_file(d + "/new", "abcdefghij");
+             ASSERT_EQ(rename((d + "/new").c_str(), (d + "/f").c_str()), 0);
+         },
+         "f", 0, "abcdefghij"},
+        {"swapped for a link to another file", {"f"}, ends,
+         [](const std::string& d) {
+             write_file(d + "/other", "abcdefghij");
+             unlink((d + "/f").c_str());
+             ASSERT_EQ(symlink("other", (d + "/f").c_str()), 0);
+         },
+         "other", 0, "abcdefghij"},
+        {"a link left pointing at nothing", {"f"}, ends,
+         [](const std::string& d) {
+             unlink((d + "/f").c_str());
+             ASSERT_EQ(symlink("gone", (d + "/f").c_str()), 0);
+         },
+         "f", 0, ""},
+        {"deleted", {"f"}, ends,
+         [](const std::string& d) { unlink((d + "/f").c_str()); },
+         "f", 1, "A12345678Z", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string d = dir + "/meddled" + std::to_string(n++);
+        mkdir(d.c_str(), 0755);
+        write_file(d + "/f", old_bytes);
+        chmod((d + "/f").c_str(), old_mode);
+        mem_section_list->clear();
+        for (const std::string& argument : c.sections) {
+            char error[MEM_SECTION_ERROR_SIZE] = "";
+            ASSERT_EQ(add_memory_section(mem_section_list, (d + "/" + argument).c_str(), error), 1)
+                << c.name << ": " << error;
+        }
+        for (const Edit& e : c.edits)
+            ASSERT_EQ(mem_write_byte(mem_section_list, static_cast<unsigned char>(e.value), e.address), 1) << c.name;
+        c.meddle(d);
+        const std::string checked = d + "/" + c.checked;
+        const Identity before = identity_of(checked);
+        ListIterOf<MemSection> it(*mem_section_list);
+        for (MemSection* s = it.first(); s; s = it.next()) {
+            EXPECT_EQ(s->save(), c.saved) << c.name << ": " << s->name();
+            EXPECT_EQ(s->has_unsaved_changes(), c.saved ? 0 : 1) << c.name << ": " << s->name();
+            if (c.saved) {
+                EXPECT_EQ(s->save_failure(), nullptr) << c.name;
+            } else {
+                ASSERT_NE(s->save_failure(), nullptr) << c.name;
+                EXPECT_EQ(std::string(s->save_failure()), d + "/f is not the file that was read") << c.name;
+            }
+            // Saving one section clears only its own mark.
+            for (ListElement* later = s->next; later; later = later->next)
+                EXPECT_EQ(static_cast<MemSection*>(later)->has_unsaved_changes(), 1) << c.name;
+        }
+        const Identity after = identity_of(checked);
+        struct stat link_st {};
+        if (c.bytes.empty()) {
+            EXPECT_EQ(lstat(checked.c_str(), &link_st), 0) << c.name;
+            EXPECT_TRUE(S_ISLNK(link_st.st_mode)) << c.name;
+            EXPECT_NE(access((d + "/gone").c_str(), F_OK), 0) << c.name << ": nothing is made through a link";
+            continue;
+        }
+        EXPECT_EQ(read_file(checked), c.bytes) << c.name;
+        EXPECT_TRUE(S_ISREG(after.mode)) << c.name;
+        EXPECT_EQ(after.links, nlink_t(1)) << c.name;
+        if (c.made_again) {
+            EXPECT_EQ(after.mode & 07777, old_mode) << c.name;
+        } else {
+            EXPECT_EQ(after.inode, before.inode) << c.name;
+            EXPECT_EQ(after.mode, before.mode) << c.name;
+        }
+    }
+}
+
+TEST_F(FileSave, LaterSavesGoIntoTheFileMadeAgain)
+{
+    const std::string f = dir + "/f";
+    write_file(f, "0123456789");
+    MemSectionFile s(f.c_str(), 0);
+    ASSERT_EQ(s.error(), nullptr);
+    s.write_byte('A', 0);
+    unlink(f.c_str());
+    ASSERT_EQ(s.save(), 1);
+    const ino_t made = identity_of(f).inode;
+    // Another writer's byte in the new file stays, as in any file read.
+    const int fd = open(f.c_str(), O_WRONLY);
+    ASSERT_EQ(pwrite(fd, "w", 1, 5), 1);
+    close(fd);
+    s.write_byte('Z', 9);
+    ASSERT_EQ(s.save(), 1);
+    EXPECT_EQ(read_file(f), "A1234w678Z");
+    EXPECT_EQ(identity_of(f).inode, made);
+}
+
+TEST_F(FileSave, ARefusedSaveCanBeRetriedOnceTheFileIsBack)
+{
+    const std::string f = dir + "/f";
+    write_file(f, "0123456789");
+    MemSectionFile s(f.c_str(), 0);
+    s.write_byte('A', 0);
+    ASSERT_EQ(rename(f.c_str(), (dir + "/aside").c_str()), 0);
+    write_file(f, "abcdefghij");
+    EXPECT_EQ(s.save(), 0);
+    EXPECT_EQ(read_file(f), "abcdefghij");
+    ASSERT_EQ(rename((dir + "/aside").c_str(), f.c_str()), 0);
+    EXPECT_EQ(s.save(), 1);
+    EXPECT_EQ(s.save_failure(), nullptr);
+    EXPECT_EQ(read_file(f), "A123456789");
+}
+
+// Block devices made over image files, taken apart again at the end.
+class Devices : public FileSave {
+protected:
+    void TearDown() override
+    {
+        for (const std::string& device : loops)
+            run_program({"/usr/sbin/losetup", "-d", device});
+        FileSave::TearDown();
+    }
+    // The loop device over image, or empty when none can be had.
+    std::string loop_over(const std::string& image)
+    {
+        if (geteuid() != 0 || access("/usr/sbin/losetup", X_OK) != 0)
+            return "";
+        const RunResult r = run_program({"/usr/sbin/losetup", "-f", "--show", image});
+        if (r.status != 0 || r.out.empty())
+            return "";
+        const std::string device = r.out.substr(0, r.out.find('\n'));
+        loops.push_back(device);
+        return device;
+    }
+    std::vector<std::string> loops;
+};
+
+TEST_F(Devices, DevicesAreReadDirectoriesAndFifosAreRefused)
 {
     mkfifo((dir + "/fifo").c_str(), 0600);
     mkdir((dir + "/subdir").c_str(), 0755);
-    for (const std::string& path : {dir + "/subdir", dir + "/fifo", std::string("/dev/null"),
-                                    std::string("/dev/zero")}) {
+    // A terminal cannot seek, so it has no size to read.
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    struct Case {
+        std::string path;
+        const char* error;  // null: a section of no bytes
+    };
+    const Case cases[] = {
+        {dir + "/subdir", "can't open file"},
+        {dir + "/fifo", "can't open file"},
+        {ptsname(terminal), "can't open file"},
+        {"/dev/null", nullptr},
+        {"/dev/zero", nullptr},
+    };
+    for (const Case& c : cases) {
+        mem_section_list->clear();
         char error[MEM_SECTION_ERROR_SIZE] = "";
-        EXPECT_EQ(add_memory_section(mem_section_list, path.c_str(), error), 0) << path;
-        EXPECT_STREQ(error, "can't open file") << path;
+        const int added = add_memory_section(mem_section_list, c.path.c_str(), error);
+        if (c.error) {
+            EXPECT_EQ(added, 0) << c.path;
+            EXPECT_STREQ(error, c.error) << c.path;
+            EXPECT_TRUE(mem_section_list->is_empty()) << c.path;
+            continue;
+        }
+        ASSERT_EQ(added, 1) << c.path << ": " << error;
+        auto* s = static_cast<MemSectionFile*>(mem_section_list->first());
+        EXPECT_EQ(s->byte_count(), Number(0)) << c.path;
+        EXPECT_EQ(mem_write_byte(mem_section_list, 'x', 0), 0) << c.path;
+        EXPECT_EQ(s->has_unsaved_changes(), 0) << c.path;
     }
-    EXPECT_TRUE(mem_section_list->is_empty());
+    close(terminal);
+}
+
+TEST_F(Devices, ABlockDeviceOpensWithItsSizeAndIsNotWritten)
+{
+    std::string bytes(8192, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7 + i / 256);
+    const std::string image = dir + "/image";
+    write_file(image, bytes);
+    const std::string device = loop_over(image);
+    if (device.empty())
+        GTEST_SKIP() << "no loop device to be had";
+    char error[MEM_SECTION_ERROR_SIZE] = "";
+    ASSERT_EQ(add_memory_section(mem_section_list, (device + "@0x1000").c_str(), error), 1) << error;
+    auto* s = static_cast<MemSectionFile*>(mem_section_list->first());
+    ASSERT_EQ(s->byte_count(), Number(bytes.size()));
+    std::string seen;
+    for (Number a = 0; a < bytes.size(); ++a) {
+        unsigned char b = 0;
+        ASSERT_EQ(mem_read_byte(mem_section_list, &b, 0x1000 + a), 1) << a;
+        seen += char(b);
+    }
+    EXPECT_EQ(seen, bytes);
+    // Edited in memory; a save is refused and keeps the edit.
+    ASSERT_EQ(mem_write_byte(mem_section_list, 'x', 0x1000), 1);
+    EXPECT_EQ(s->save(), 0);
+    EXPECT_EQ(s->has_unsaved_changes(), 1);
+    ASSERT_NE(s->save_failure(), nullptr);
+    EXPECT_EQ(std::string(s->save_failure()), device + " is not a regular file");
+    mem_section_list->clear();
+    EXPECT_EQ(read_file(image), bytes);
+
+    // A device of the limit's size is too big, as a file is.
+    const std::string big = dir + "/big";
+    ASSERT_EQ(run_program({"/usr/bin/truncate", "-s", std::to_string(MEM_FILE_SIZE_LIMIT), big}).status, 0);
+    const std::string big_device = loop_over(big);
+    if (big_device.empty())
+        GTEST_SKIP() << "no second loop device to be had";
+    EXPECT_EQ(add_memory_section(mem_section_list, big_device.c_str(), error), 0);
+    EXPECT_STREQ(error, "file is too big");
 }
 
 }  // namespace

@@ -226,6 +226,7 @@ TEST_F(MemSections, AFailedSaveKeepsTheFileLengthAndTheMarkSet)
     add(path);
     MemSection* s = mem_section_list->first();
     mem_write_byte(mem_section_list, 'n', 0);
+    mem_write_byte(mem_section_list, 'n', 4000);
     // A file size limit makes the write fail halfway, whoever runs the test.
     struct rlimit saved;
     getrlimit(RLIMIT_FSIZE, &saved);
@@ -242,7 +243,7 @@ TEST_F(MemSections, AFailedSaveKeepsTheFileLengthAndTheMarkSet)
     EXPECT_EQ(run_program({"/bin/ls", dir}).out, "big\n");
     // Once writing works again the retry succeeds.
     ASSERT_EQ(s->save(), 1);
-    EXPECT_EQ(read_file(path), "n" + old_contents.substr(1));
+    EXPECT_EQ(read_file(path), "n" + old_contents.substr(1, 3999) + "n" + old_contents.substr(4001));
 }
 
 TEST_F(MemSections, FilesHaveNoOptions)
