@@ -48,12 +48,11 @@ void LineDatumFl::append_value_text(std::string& out, std::size_t limit, bool* i
     std::size_t room = limit > out.size() ? limit - out.size() : 0;
     if (!wide_numbers && room > narrow_value_text_limit)
         room = narrow_value_text_limit;
-    LimitedText value(room, break_within_step);
+    LimitedText value(room, break_within_step, &out);
     if (field->open_level == 0)
         field->print_type_and_count(value);
     else
         field->print_value(value, address, field->open_level - 1);
-    out += value.str();
     if (suppressed)
         out += " )";
     if (interrupted)

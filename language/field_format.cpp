@@ -131,14 +131,15 @@ void fit_to_width(std::ostream& out, const std::string& text, int width)
 
 std::size_t LimitedTextBuffer::room()
 {
-    if (stop && kept.size() >= next_poll) {
-        next_poll = kept.size() + limited_text_poll_interval;
+    const std::size_t written = kept.size() - start;
+    if (stop && written >= next_poll) {
+        next_poll = written + limited_text_poll_interval;
         if (stop()) {
             was_stopped = true;
-            limit = kept.size();
+            limit = written;
         }
     }
-    return limit > kept.size() ? limit - kept.size() : 0;
+    return limit > written ? limit - written : 0;
 }
 
 LimitedTextBuffer::int_type LimitedTextBuffer::overflow(int_type c)
