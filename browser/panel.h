@@ -10,7 +10,8 @@
 #include "foundation/list.h"
 #include "foundation/string.h"
 
-// Line texts are shown, printed and searched up to this many characters.
+// Line texts are shown and printed up to this many characters; the
+// operations that read whole texts see all of them (line_text_bound).
 inline constexpr int line_text_limit = 500;
 // Deepest place in a session's stack (999 panels).
 inline constexpr int panel_depth_limit = 998;

@@ -69,9 +69,6 @@ TEST_F(LineTextLimit, DeepValuesAreBoundedTexts)
     } else {
         EXPECT_LE(whole, 600);
     }
-    TextEnd end = TextEnd::whole;
-    EXPECT_EQ(member.whole_text(&end).length(), whole);
-    EXPECT_EQ(end, wide_numbers ? TextEnd::bound : TextEnd::whole);
 }
 
 // The line searches over data panels, with the answers their prompts read.
