@@ -2,7 +2,15 @@
 
 #include <string>
 
+std::size_t line_text_bound_in_force = line_text_bound;
+
 String Line::text() const { return String(""); }
+
+String Line::whole_text(TextEnd* end) const
+{
+    *end = TextEnd::whole;
+    return text();
+}
 
 String Line::text_within(int limit) const
 {

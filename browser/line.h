@@ -2,11 +2,25 @@
 // call of text() builds the text afresh.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/list.h"
 #include "foundation/number.h"
 #include "foundation/string.h"
+
+// No line's text is built past this many characters. A text is as long as
+// its value makes it, and only values nested through pointers, which
+// multiply with every level, come near this; the operations that read whole
+// texts say so when one does.
+inline constexpr std::size_t line_text_bound = std::size_t(1) << 25;
+// For tests and fuzzing: the bound that is kept, line_text_bound unless
+// lowered.
+extern std::size_t line_text_bound_in_force;
+
+// How the text that whole_text gives ended: it is all there, it was cut at
+// the bound, or a break stopped its building (and was handed back).
+enum class TextEnd { whole, bound, interrupted };
 
 namespace key {
 inline constexpr std::int32_t alt_t = 0x1400;
@@ -29,6 +43,10 @@ public:
     // The text cut to its first limit characters; lines whose text grows
     // with nested values build only that much.
     virtual String text_within(int limit) const;
+    // The text for the operations that read a line whole: find, tags,
+    // filters, sort and snapshot. Only a text that grows with nested values
+    // is ever cut.
+    virtual String whole_text(TextEnd* end) const;
 
     int tag;
 

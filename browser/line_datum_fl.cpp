@@ -15,6 +15,7 @@
 #include "browser/panel_manager.h"
 #include "browser/prefix_columns.h"
 #include "foundation/console.h"
+#include "foundation/polling.h"
 #include "language/definition_store.h"
 #include "language/expression_text.h"
 #include "language/field_format.h"
@@ -22,13 +23,9 @@
 
 namespace {
 
-// The 32-bit program cuts a field's value text at what a line can show. The
-// wide one keeps far more than the screen shows, for finds and filters, but
-// still a bounded text: nested values multiply with every level.
+// The 32-bit program cuts a field's value text at what a line can show; the
+// wide one keeps all of it, up to the bound of every line text.
 constexpr std::size_t narrow_value_text_limit = 500;
-constexpr std::size_t wide_value_text_limit = std::size_t(1) << 18;
-constexpr std::size_t value_text_limit =
-    wide_numbers ? wide_value_text_limit : narrow_value_text_limit;
 
 Number field_length(const Field& f) { return f.count * f.element_size; }
 
@@ -39,44 +36,66 @@ bool disassembler_loaded() { return dis_ext != nullptr; }
 
 }  // namespace
 
-void LineDatumFl::append_value_text(std::string& out, std::size_t limit) const
+void LineDatumFl::append_value_text(std::string& out, std::size_t limit, bool* interrupted) const
 {
     const bool suppressed = (field->attributes & ATTR_SUPPRESS) != 0;
     if (suppressed)
         out += "( ";
     if (field->attributes & ATTR_VALID)
         out += field->is_valid_at(address) ? "++ " : "-- ";
-    // Only as much is built as is kept, of the value and of the line.
-    const std::size_t room = limit > out.size() ? limit - out.size() : 0;
-    LimitedText value(room < value_text_limit ? room : value_text_limit);
+    // Only as much is built as is kept, of the value and of the line. A long
+    // value can take a while, so its building stops at a break.
+    std::size_t room = limit > out.size() ? limit - out.size() : 0;
+    if (!wide_numbers && room > narrow_value_text_limit)
+        room = narrow_value_text_limit;
+    LimitedText value(room, break_within_step, &out);
     if (field->open_level == 0)
         field->print_type_and_count(value);
     else
         field->print_value(value, address, field->open_level - 1);
-    out += value.str();
     if (suppressed)
         out += " )";
+    if (interrupted)
+        *interrupted = value.stopped();
 }
 
 namespace {
 
-String line_text(const LineDatumFl& line, std::size_t limit)
+std::string line_text(const LineDatumFl& line, std::size_t limit, bool* interrupted = nullptr)
 {
     std::string out;
     line.append_columns(out);
-    line.append_value_text(out, limit);
+    line.append_value_text(out, limit, interrupted);
     if (out.size() > limit)
         out.resize(limit);
-    return String(out.c_str());
+    return out;
 }
 
 }  // namespace
 
-String LineDatumFl::text() const { return line_text(*this, std::string::npos); }
+String LineDatumFl::text() const { return String(line_text(*this, line_text_bound_in_force).c_str()); }
 
 String LineDatumFl::text_within(int limit) const
 {
-    return line_text(*this, limit < 0 ? 0 : std::size_t(limit));
+    const std::size_t kept = limit < 0 ? 0 : std::size_t(limit);
+    return String(line_text(*this, kept < line_text_bound_in_force ? kept : line_text_bound_in_force).c_str());
+}
+
+String LineDatumFl::whole_text(TextEnd* end) const
+{
+    // One character more than the bound tells a text that passes it from
+    // one that only reaches it.
+    const std::size_t bound = line_text_bound_in_force;
+    bool interrupted = false;
+    std::string out = line_text(*this, bound + 1, &interrupted);
+    *end = TextEnd::whole;
+    if (interrupted) {
+        *end = TextEnd::interrupted;
+    } else if (out.size() > bound) {
+        out.resize(bound);
+        *end = TextEnd::bound;
+    }
+    return String(out.c_str());
 }
 
 void LineDatumFlMember::append_columns(std::string& out) const

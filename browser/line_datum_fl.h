@@ -22,11 +22,13 @@ public:
     int handle_key(std::int32_t key) override;
     void relocate(Number delta) override { address += delta; }
     String text_within(int limit) const override;
+    String whole_text(TextEnd* end) const override;
 
     // Appends the right-hand part of the line: suppression and validity
     // marks around the type or the value, the value built only so far as
-    // the line keeps limit characters.
-    void append_value_text(std::string& out, std::size_t limit) const;
+    // the line keeps limit characters. A break stops the building of a long
+    // value (*interrupted), and is handed back.
+    void append_value_text(std::string& out, std::size_t limit, bool* interrupted = nullptr) const;
     // The columns in front of the value.
     virtual void append_columns(std::string&) const {}
 

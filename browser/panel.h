@@ -2,6 +2,7 @@
 // from it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 
@@ -9,10 +10,21 @@
 #include "foundation/list.h"
 #include "foundation/string.h"
 
-// Line texts are shown, printed and searched up to this many characters.
+// Line texts are shown and printed up to this many characters; the
+// operations that read whole texts see all of them (line_text_bound).
 inline constexpr int line_text_limit = 500;
 // Deepest place in a session's stack (999 panels).
 inline constexpr int panel_depth_limit = 998;
+// Most characters of line texts that one sort or snapshot keeps in all: a
+// panel of lines each near line_text_bound would otherwise take more memory
+// than there is.
+inline constexpr std::size_t kept_texts_bound = std::size_t(1) << 30;
+
+// What a panel built from line texts met on the way.
+struct BuildNotes {
+    unsigned cut_lines = 0;      // texts cut at line_text_bound_in_force
+    bool kept_too_much = false;  // nothing built: the texts passed kept_texts_bound
+};
 
 class Panel {
 public:
@@ -64,15 +76,16 @@ public:
 
     // Line searches and the panels built from this one's line texts; the
     // built panels are new, of the same kind, and not yet on any stack.
-    // Messages report the outcome. A break stops any of them but the
-    // snapshot ("interrupted"): nothing changes and no panel is built (null).
+    // Messages report the outcome. A break stops any of them
+    // ("interrupted"): nothing changes and no panel is built (null). Texts
+    // cut at the bound are counted in notes; a find stops on such a line.
     void find_next();
     void find_tag(int forwards);
     void tag_matching(int tag_value, const char* prompt, const char* progress);
-    Panel* include_matching() const;
-    Panel* exclude_matching() const;
-    Panel* sort_lines() const;
-    Panel* snapshot() const;
+    Panel* include_matching(BuildNotes* notes = nullptr) const;
+    Panel* exclude_matching(BuildNotes* notes = nullptr) const;
+    Panel* sort_lines(BuildNotes* notes = nullptr) const;
+    Panel* snapshot(BuildNotes* notes = nullptr) const;
     // The find, tag, filter, sort and snapshot keys; 1 when taken.
     int search_key(std::int32_t key);
 

@@ -5,25 +5,33 @@
 namespace {
 
 // Copies, in order, the lines whose match of the filter pattern is wanted.
-Panel* filtered(const Panel& panel, int wanted, const char* description)
+// A line whose building a break stopped is never judged: the loop stops.
+Panel* filtered(const Panel& panel, int wanted, const char* description, BuildNotes* notes)
 {
     Panel* built = panel.empty_copy();
     built->title_suffix = panel.title_suffix + description + filter_searcher.pattern();
+    BuildNotes seen;
     (void)break_requested();
     for (Line* line = panel.lines.first(); line; line = static_cast<Line*>(line->next)) {
-        const int matched = filter_searcher.matches(line->text().text());
+        TextEnd end = TextEnd::whole;
+        const String text = line->whole_text(&end);
+        const int matched = end != TextEnd::interrupted && filter_searcher.matches(text.text());
         if (break_requested()) {
             delete built;
             return nullptr;
         }
+        if (end == TextEnd::bound)
+            ++seen.cut_lines;
         if (matched == wanted)
             built->append_line(line->clone());
     }
+    if (notes)
+        *notes = seen;
     return built;
 }
 
 }  // namespace
 
-Panel* Panel::include_matching() const { return filtered(*this, 1, ", include "); }
+Panel* Panel::include_matching(BuildNotes* notes) const { return filtered(*this, 1, ", include ", notes); }
 
-Panel* Panel::exclude_matching() const { return filtered(*this, 0, ", exclude "); }
+Panel* Panel::exclude_matching(BuildNotes* notes) const { return filtered(*this, 0, ", exclude ", notes); }

@@ -33,11 +33,29 @@ void show_progress(const char* text)
     console_flush();
 }
 
-// Null: a break stopped the building, and nothing changes.
-void push(Panel* built)
+// "1 line text cut at N characters", or the count of such lines.
+void cut_lines_note(char* out, std::size_t size, unsigned cut_lines)
 {
+    const unsigned long long bound = line_text_bound_in_force;
+    if (cut_lines == 1)
+        std::snprintf(out, size, "1 line text cut at %llu characters", bound);
+    else
+        std::snprintf(out, size, "%u line texts cut at %llu characters", cut_lines, bound);
+}
+
+// Null: a break, or the bound of kept texts, stopped the building, and
+// nothing changes. Texts cut on the way are told once the panel is up.
+void push(Panel* built, const BuildNotes& notes)
+{
+    char message[96];
     if (!built) {
-        show_message("interrupted");
+        if (notes.kept_too_much) {
+            std::snprintf(message, sizeof message, "line texts to keep pass %llu characters; no panel built",
+                          static_cast<unsigned long long>(kept_texts_bound));
+            show_message(message);
+        } else {
+            show_message("interrupted");
+        }
         return;
     }
     console_goto_row(message_row);
@@ -46,7 +64,15 @@ void push(Panel* built)
         push_built_panel(built);
     else
         delete built;
+    if (notes.cut_lines) {
+        cut_lines_note(message, sizeof message, notes.cut_lines);
+        show_message(message);
+    }
 }
+
+// What a line search makes of one line: passed, not, or cut at the bound
+// without passing in what was kept, which stops the search there.
+enum class Verdict { passed, failed, cut };
 
 // Walks from the line after (or before) the current one, without wrapping,
 // to the first line that passes the test; what names the search in its
@@ -54,7 +80,7 @@ void push(Panel* built)
 template <class Test>
 void search_lines(Panel& panel, int forwards, const char* what, Test test)
 {
-    char message[64];
+    char message[96];
     if (panel.line_count() == 0) {
         std::snprintf(message, sizeof message, "not found %s", what);
         show_message(message);
@@ -71,7 +97,8 @@ void search_lines(Panel& panel, int forwards, const char* what, Test test)
         i += forwards ? 1 : -1;
         if (!line)
             break;
-        if (test(*line)) {
+        const Verdict verdict = test(*line);
+        if (verdict == Verdict::passed) {
             panel.set_current(i);
             std::snprintf(message, sizeof message, "found %s ok", what);
             show_message(message);
@@ -79,6 +106,15 @@ void search_lines(Panel& panel, int forwards, const char* what, Test test)
         }
         if (break_requested()) {
             show_message("interrupted");
+            return;
+        }
+        // The rest of the line was never searched: the search stops on it,
+        // and the next one goes on from there.
+        if (verdict == Verdict::cut) {
+            panel.set_current(i);
+            std::snprintf(message, sizeof message, "not found %s in this line's first %llu characters", what,
+                          static_cast<unsigned long long>(line_text_bound_in_force));
+            show_message(message);
             return;
         }
     }
@@ -90,13 +126,22 @@ void search_lines(Panel& panel, int forwards, const char* what, Test test)
 
 void Panel::find_next()
 {
-    search_lines(*this, find_forwards, "pattern",
-                 [](const Line& line) { return find_searcher.matches(line.text().text()); });
+    search_lines(*this, find_forwards, "pattern", [](const Line& line) {
+        TextEnd end = TextEnd::whole;
+        const String text = line.whole_text(&end);
+        // A text a break cut short is not judged; the loop sees the break.
+        if (end == TextEnd::interrupted)
+            return Verdict::failed;
+        if (find_searcher.matches(text.text()))
+            return Verdict::passed;
+        return end == TextEnd::bound ? Verdict::cut : Verdict::failed;
+    });
 }
 
 void Panel::find_tag(int forwards)
 {
-    search_lines(*this, forwards, "tag", [](const Line& line) { return line.tag != 0; });
+    search_lines(*this, forwards, "tag",
+                 [](const Line& line) { return line.tag != 0 ? Verdict::passed : Verdict::failed; });
 }
 
 void Panel::tag_matching(int tag_value, const char* prompt, const char* progress)
@@ -109,21 +154,32 @@ void Panel::tag_matching(int tag_value, const char* prompt, const char* progress
     // The tags change only once every line is tested, so a break leaves them
     // all as they were.
     std::vector<Line*> matching;
+    unsigned cut_lines = 0;
     (void)break_requested();
     for (Line* line = lines.first(); line; line = static_cast<Line*>(line->next)) {
-        const int matched = searcher.matches(line->text().text());
+        TextEnd end = TextEnd::whole;
+        const String text = line->whole_text(&end);
+        const int matched = end != TextEnd::interrupted && searcher.matches(text.text());
         if (break_requested()) {
             show_message("interrupted");
             return;
         }
+        if (end == TextEnd::bound)
+            ++cut_lines;
         if (matched)
             matching.push_back(line);
     }
     for (Line* line : matching)
         line->tag = tag_value;
     const unsigned matched = static_cast<unsigned>(matching.size());
-    char message[40];
-    std::snprintf(message, sizeof message, "%u matches", matched);
+    char message[96];
+    if (cut_lines) {
+        char note[64];
+        cut_lines_note(note, sizeof note, cut_lines);
+        std::snprintf(message, sizeof message, "%u matches; %s", matched, note);
+    } else {
+        std::snprintf(message, sizeof message, "%u matches", matched);
+    }
     show_message(message);
 }
 
@@ -181,7 +237,9 @@ int Panel::search_key(std::int32_t key)
             return 1;
         }
         show_progress(include ? "including ..." : "excluding ...");
-        push(include ? include_matching() : exclude_matching());
+        BuildNotes notes;
+        Panel* built = include ? include_matching(&notes) : exclude_matching(&notes);
+        push(built, notes);
         return 1;
     }
     case 'S': {
@@ -209,13 +267,18 @@ int Panel::search_key(std::int32_t key)
         }
         sort_comparison = chosen->value;
         show_progress("sorting ...");
-        push(sort_lines());
+        BuildNotes notes;
+        Panel* built = sort_lines(&notes);
+        push(built, notes);
         return 1;
     }
-    case 'N':
+    case 'N': {
         show_progress("snapshotting ...");
-        push(snapshot());
+        BuildNotes notes;
+        Panel* built = snapshot(&notes);
+        push(built, notes);
         return 1;
+    }
     }
     return 0;
 }

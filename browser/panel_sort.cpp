@@ -43,26 +43,41 @@ int compare_signed_keys(const LineAndString& a, const LineAndString& b)
 
 }  // namespace
 
-Panel* Panel::sort_lines() const
+Panel* Panel::sort_lines(BuildNotes* notes) const
 {
     // Each line is rendered once, into its record; the sort compares the
     // stored keys.
     std::vector<LineAndString> records;
     records.reserve(static_cast<std::size_t>(line_count()));
+    BuildNotes seen;
+    std::size_t kept = 0;
+    const auto give_up = [&] {
+        for (LineAndString& r : records)
+            delete r.line;
+        if (notes)
+            *notes = seen;
+        return nullptr;
+    };
     (void)break_requested();
     for (Line* line = lines.first(); line; line = static_cast<Line*>(line->next)) {
-        String text = line->text();
-        int start = 0, end = 0;
-        const int found = sort_searcher.match_extent(text.text(), &start, &end);
-        if (break_requested()) {
-            for (LineAndString& r : records)
-                delete r.line;
-            return nullptr;
-        }
+        TextEnd end = TextEnd::whole;
+        String text = line->whole_text(&end);
+        int start = 0, end_offset = 0;
+        const int found = end != TextEnd::interrupted && sort_searcher.match_extent(text.text(), &start, &end_offset);
+        if (break_requested())
+            return give_up();
+        if (end == TextEnd::bound)
+            ++seen.cut_lines;
         LineAndString r{line->clone(), String(""), 0};
-        if (found)
-            r.text_key = String(text.text() + end);
+        if (found) {
+            r.text_key = String(text.text() + end_offset);
+            kept += std::size_t(r.text_key.length());
+        }
         records.push_back(r);
+        if (kept > kept_texts_bound) {
+            seen.kept_too_much = true;
+            return give_up();
+        }
     }
 
     int (*compare)(const LineAndString&, const LineAndString&) = compare_text_keys;
@@ -89,5 +104,7 @@ Panel* Panel::sort_lines() const
     built->title_suffix = title_suffix + description + sort_searcher.pattern() + (sort_ascending ? " asc" : " desc");
     for (LineAndString& r : records)
         built->append_line(r.line);
+    if (notes)
+        *notes = seen;
     return built;
 }

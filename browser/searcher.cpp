@@ -18,14 +18,7 @@ namespace {
 
 // A break stops a long search inside one line; the line answers no match and
 // the loop over the lines sees the break next.
-int break_during_search()
-{
-    if (!break_requested())
-        return 0;
-    put_back_break();
-    return 1;
-}
-[[maybe_unused]] const bool search_polls_break = (ere_set_poll(break_during_search), true);
+[[maybe_unused]] const bool search_polls_break = (ere_set_poll(break_within_step), true);
 
 }  // namespace
 

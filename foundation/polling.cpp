@@ -23,6 +23,14 @@ int break_requested()
 
 void put_back_break() { break_put_back = 1; }
 
+int break_within_step()
+{
+    if (!break_requested())
+        return 0;
+    put_back_break();
+    return 1;
+}
+
 int sleep_ms(unsigned milliseconds)
 {
     timespec left{time_t(milliseconds / 1000), long(milliseconds % 1000) * 1000000L};

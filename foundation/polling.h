@@ -10,6 +10,9 @@ int break_requested();
 // A break that stopped work inside one step is handed back, so the next
 // break_requested answers 1 and the loop around the step stops too.
 void put_back_break();
+// For work inside one step of such a loop: 1 when a break has come, and the
+// break is handed back so that the loop around stops too.
+int break_within_step();
 
 // Waits that many milliseconds.
 int sleep_ms(unsigned milliseconds);

@@ -129,11 +129,24 @@ void fit_to_width(std::ostream& out, const std::string& text, int width)
 
 }  // namespace
 
+std::size_t LimitedTextBuffer::room()
+{
+    const std::size_t written = kept.size() - start;
+    if (stop && written >= next_poll) {
+        next_poll = written + limited_text_poll_interval;
+        if (stop()) {
+            was_stopped = true;
+            limit = written;
+        }
+    }
+    return limit > written ? limit - written : 0;
+}
+
 LimitedTextBuffer::int_type LimitedTextBuffer::overflow(int_type c)
 {
     if (traits_type::eq_int_type(c, traits_type::eof()))
         return traits_type::not_eof(c);
-    if (kept.size() >= limit)
+    if (room() == 0)
         return traits_type::eof();
     kept += traits_type::to_char_type(c);
     return c;
@@ -141,8 +154,8 @@ LimitedTextBuffer::int_type LimitedTextBuffer::overflow(int_type c)
 
 std::streamsize LimitedTextBuffer::xsputn(const char* s, std::streamsize n)
 {
-    const std::size_t room = limit - kept.size();
-    const std::size_t taken = std::size_t(n) < room ? std::size_t(n) : room;
+    const std::size_t free = room();
+    const std::size_t taken = std::size_t(n) < free ? std::size_t(n) : free;
     kept.append(s, taken);
     return std::streamsize(taken);
 }

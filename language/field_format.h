@@ -30,26 +30,46 @@ inline constexpr int max_buffer_hex_bytes = 249;
 
 // A text that keeps only its first `limit` characters. Writing past them
 // fails the stream, and the value printers stop at a failed stream, so the
-// work of a value text is bounded by what is kept of it.
+// work of a value text is bounded by what is kept of it. A long text can be
+// stopped from outside as well: after every limited_text_poll_interval
+// characters `stop` is asked, and when it answers nonzero the text ends
+// there and stopped() tells so. The text is kept in a string of its own, or
+// appended to one the caller names, so that a long one is not copied.
+inline constexpr std::size_t limited_text_poll_interval = std::size_t(1) << 16;
+
 class LimitedTextBuffer : public std::streambuf {
 public:
-    explicit LimitedTextBuffer(std::size_t limit_) : limit(limit_) {}
+    explicit LimitedTextBuffer(std::size_t limit_, int (*stop_)() = nullptr, std::string* into = nullptr)
+        : kept(into ? *into : own), start(kept.size()), limit(limit_), stop(stop_),
+          next_poll(limited_text_poll_interval)
+    {
+    }
     const std::string& text() const { return kept; }
+    bool stopped() const { return was_stopped; }
 
 protected:
     int_type overflow(int_type c) override;
     std::streamsize xsputn(const char* s, std::streamsize n) override;
 
 private:
-    std::string kept;
+    // Characters that may still be kept, once stop was asked when due.
+    std::size_t room();
+
+    std::string own;
+    std::string& kept;
+    std::size_t start;  // what kept held before this text
     std::size_t limit;
+    int (*stop)();
+    std::size_t next_poll;
+    bool was_stopped = false;
 };
 
 class LimitedText : private LimitedTextBuffer, public std::ostream {
 public:
-    explicit LimitedText(std::size_t limit_)
-        : LimitedTextBuffer(limit_), std::ostream(static_cast<LimitedTextBuffer*>(this)) {}
+    explicit LimitedText(std::size_t limit_, int (*stop_)() = nullptr, std::string* into = nullptr)
+        : LimitedTextBuffer(limit_, stop_, into), std::ostream(static_cast<LimitedTextBuffer*>(this)) {}
     const std::string& str() const { return LimitedTextBuffer::text(); }
+    using LimitedTextBuffer::stopped;
 };
 
 String escape_quotes(const String& text);

@@ -260,6 +260,9 @@ void setup_once()
 
 void reset_settings()
 {
+    // Runaway texts are cut sooner than in the program, so that one input
+    // stays quick; the cut is the same code at any bound.
+    line_text_bound_in_force = std::size_t(1) << 18;
     step_size = 4;
     max_depth = 8;
     max_lines = 4096;

@@ -1,6 +1,8 @@
-// Searches that once ended the program or ran for hours, in a real terminal
-// under tmux: a back-reference find over a field line of 125,000 characters,
-// and Ctrl-Break stopping a find that is hopeless within one line.
+// Searches that once ended the program, ran for hours or missed, in a real
+// terminal under tmux: a back-reference find over a field line of 125,000
+// characters, a find for the last value of a line of a million characters,
+// a find over lines that runaway nesting makes too long to keep, and
+// Ctrl-Break stopping a find that is hopeless within one line.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -63,6 +65,67 @@ TEST_P(LineSearchLimits, BackReferenceFindOverAWideFieldLine)
     find_ere(t, ".*z|(x)\\1");
     ASSERT_TRUE(t.wait_for("found pattern ok", 2));
     EXPECT_NE(t.row(0).find("1/2 1   1"), std::string::npos) << t.row(0);
+    leave(t);
+}
+
+// A plain find forwards from the current line.
+void find_plain(TmuxSession& t, const std::string& pattern)
+{
+    t.keys("/");
+    ASSERT_TRUE(t.wait_for("find:", 2));
+    t.type(pattern);
+    t.keys("Enter");
+    ASSERT_TRUE(t.wait_for("forwards: yes no", 2));
+    t.keys("Enter");
+}
+
+TEST_P(LineSearchLimits, FindSeesTheLastValueOfAMillionCharacterLine)
+{
+    // In zj_dos32 each element line holds 62,500 numbers, 1.2 million
+    // characters; ZJ_OS2 has no n64 and shows and searches 500 characters.
+    const bool wide = std::string(GetParam()) == "zj_dos32";
+    const int size = wide ? 8 : 4;
+    write_file(dir + "/defs.ini", std::string("def big { 250 ") + (wide ? "n64" : "n32") +
+                                      " \"v\" }\ndef rec { 250 big \"b\" }\ndef main { 3 rec \"r\" }\n");
+    std::string data(std::size_t(3) * 250 * 250 * size, '\0');
+    // The last value of element 1.
+    const std::size_t last = (std::size_t(2) * 250 * 250 - 1) * size;
+    for (int i = 0; i < size; ++i)
+        data[last + i] = static_cast<char>(i % 2 ? 0xA5 : 0x5A);
+    write_file(dir + "/data.bin", data);
+    TmuxSession t("millionfind", 100, 25, command("-f r -v++++"));
+    ASSERT_TRUE(t.wait_for("elements of r at 0x00000000", 0));
+    find_plain(t, wide ? "0xa55aa55aa55aa55a" : "0xa55aa55a");
+    if (wide) {
+        ASSERT_TRUE(t.wait_for("found pattern ok", 2));
+        EXPECT_NE(t.row(0).find("1/3 1   1"), std::string::npos) << t.row(0);
+    } else {
+        ASSERT_TRUE(t.wait_for("not found pattern", 2));
+        EXPECT_NE(t.row(0).find("0/3 1   1"), std::string::npos) << t.row(0);
+    }
+    leave(t);
+}
+
+TEST_P(LineSearchLimits, FindStopsOnALineTooLongToKeep)
+{
+    // 250 pointers to the record itself, opened seven levels more: each
+    // element line would be 15 million values long in zj_dos32.
+    write_file(dir + "/defs.ini", "def t { 250 n32 null ptr t \"l\" }\ndef main { 3 t \"rows\" }\n");
+    write_file(dir + "/data.bin", std::string(3 * 250 * 4, '\0'));
+    TmuxSession t("runaway", 100, 25, command("-f rows -v+++++++"));
+    ASSERT_TRUE(t.wait_for("elements of rows at 0x00000000", 0));
+    find_plain(t, "zzz");
+    if (std::string(GetParam()) == "zj_dos32") {
+        ASSERT_TRUE(t.wait_for("not found pattern in this line's first 33554432 characters", 2));
+        EXPECT_NE(t.row(0).find("1/3 1   1"), std::string::npos) << t.row(0);
+        // The next find goes on from there.
+        t.keys("n");
+        ASSERT_TRUE(t.wait_for("2/3 1   1", 0));
+        EXPECT_TRUE(t.wait_for("not found pattern in this line's first 33554432 characters", 2));
+    } else {
+        ASSERT_TRUE(t.wait_for("not found pattern", 2));
+        EXPECT_NE(t.row(0).find("0/3 1   1"), std::string::npos) << t.row(0);
+    }
     leave(t);
 }
 

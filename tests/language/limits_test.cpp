@@ -235,6 +235,36 @@ TEST_F(LimitsTest, DeepValueTextsAreBuiltOnlyAsFarAsKept)
     EXPECT_EQ(cut.str().rfind(wide_numbers ? "{0x00000000->{0x00000000->" : "{0x00000000->", 0), 0u);
 }
 
+// A long text asks whether to stop after every poll interval, and ends
+// where the answer is yes; a text that never hears yes is kept whole.
+int stop_answers = 0;
+int stop_at_second_poll() { return ++stop_answers == 2; }
+
+TEST_F(LimitsTest, LongValueTextsStopWhenAskedTo)
+{
+    MemoryFixture memory;
+    memory.add(0, std::vector<unsigned char>(16));
+    ASSERT_TRUE(read_ini_text("def t { n32 null ptr t \"l\" n32 null ptr t \"r\" }\n").ok);
+    const std::size_t limit = 8 * limited_text_poll_interval;
+    // The stop is asked at the first write that finds a poll due.
+    struct {
+        int (*stop)();
+        std::size_t kept_at_least, kept_at_most;
+        bool stopped;
+    } const cases[] = {
+        {nullptr, limit, limit, false},
+        {stop_at_second_poll, 2 * limited_text_poll_interval, 2 * limited_text_poll_interval + 100, true},
+    };
+    for (const auto& c : cases) {
+        stop_answers = 0;
+        LimitedText cut(limit, c.stop);
+        find_defn("t")->print_instance(cut, 0, 60);
+        EXPECT_GE(cut.str().size(), c.kept_at_least);
+        EXPECT_LE(cut.str().size(), c.kept_at_most);
+        EXPECT_EQ(cut.stopped(), c.stopped);
+    }
+}
+
 // Fields that use the next one three times over: each value is found once
 // per fetch, and the nesting limit fails exactly the fields it failed before.
 TEST_F(LimitsTest, ExprFieldsNamingEachOtherAreEvaluatedOnce)
