@@ -4,8 +4,8 @@
 //            hold the empty string); `whole` when it is exactly that set
 //            and no assertion is involved;
 //   needed:  a set of non-empty strings one of which every match holds.
-// A concatenation multiplies its parts' strings while the product stays
-// small, and otherwise keeps the better of its parts' needed sets; an
+// A concatenation multiplies its factors' strings while the product stays
+// small, and keeps the best of the products and its factors' needed sets; an
 // alternation unites both; a repetition that must run at least once needs
 // what its body needs.
 #include "regex/required.h"
@@ -44,12 +44,19 @@ size_t shortest(const std::vector<std::string>& set) {
   return n;
 }
 
-// Whether needed set a is the better prefilter: longer shortest literal,
-// then fewer literals.
+size_t shortest_length(const std::vector<std::string>& set) {
+  size_t n = set.empty() ? 0 : set[0].size();
+  for (const std::string& s : set) n = std::min(n, s.size());
+  return n;
+}
+
+// Whether needed set a is the better prefilter: longer shortest literal (up
+// to the useful length), then fewer literals, then longer literals still.
 bool better(const std::vector<std::string>& a, const std::vector<std::string>& b) {
   size_t sa = shortest(a), sb = shortest(b);
   if (sa != sb) return sa > sb;
-  return a.size() < b.size();
+  if (a.size() != b.size()) return a.size() < b.size();
+  return shortest_length(a) > shortest_length(b);
 }
 
 // The node's best needed set, its strings counting as one when they hold no
@@ -76,21 +83,59 @@ Facts nothing_known() { return Facts{}; }
 
 Facts facts_of(const EreNode* n);
 
-Facts concatenation(const EreNode* n) {
-  Facts a = facts_of(n->first.child), b = facts_of(n->second.right);
-  Facts f;
-  if (a.strings_known && b.strings_known && a.strings.size() * b.strings.size() <= ere_max_required_literals) {
-    std::vector<std::string> product;
-    for (const std::string& x : a.strings) {
-      for (const std::string& y : b.strings) product.push_back(x + y);
-    }
-    f = exactly(std::move(product), a.whole && b.whole);
+void factors(const EreNode* n, std::vector<const EreNode*>& out) {
+  if (n->op == ere_op_concatenation) {
+    factors(n->first.child, out);
+    factors(n->second.right, out);
+    return;
   }
-  for (const Facts* part : {&a, &b}) {
-    if (part->needed_known && (!f.needed_known || better(part->needed, f.needed))) {
-      f.needed = part->needed;
+  out.push_back(n);
+}
+
+// The factors of a concatenation in order (the tree nests them either
+// way): each run of factors with known strings is multiplied out while the
+// product stays small, a new run starting where it would not.
+Facts concatenation(const EreNode* n) {
+  std::vector<const EreNode*> parts;
+  factors(n, parts);
+  Facts f;
+  auto consider = [&](const std::vector<std::string>& set) {
+    if (set.empty() || holds_empty(set)) return;
+    if (!f.needed_known || better(set, f.needed)) {
+      f.needed = set;
       f.needed_known = true;
     }
+  };
+  std::vector<std::string> run;
+  bool in_run = false;
+  bool run_is_all = true;  // the run began at the first factor and holds every one so far
+  bool whole = true;
+  for (const EreNode* part : parts) {
+    Facts p = facts_of(part);
+    if (p.needed_known) consider(p.needed);
+    if (!p.strings_known) {
+      in_run = run_is_all = false;
+      continue;
+    }
+    whole = whole && p.whole;
+    if (in_run && run.size() * p.strings.size() <= ere_max_required_literals) {
+      std::vector<std::string> product;
+      for (const std::string& x : run) {
+        for (const std::string& y : p.strings) product.push_back(x + y);
+      }
+      normalize(product);
+      run = std::move(product);
+    } else {
+      if (in_run) run_is_all = false;
+      run = p.strings;
+      in_run = true;
+    }
+    consider(run);
+  }
+  if (run_is_all) {
+    f.strings_known = true;
+    f.strings = std::move(run);
+    f.whole = whole;
   }
   return f;
 }
@@ -140,11 +185,7 @@ Facts facts_of(const EreNode* n) {
     case ere_op_end_of_word:
     case ere_op_inside_word:
     case ere_op_word_boundary: return exactly({std::string()}, false);
-    case ere_op_group: {
-      Facts f = facts_of(n->first.child);
-      f.whole = false;  // a group may be read by a back-reference
-      return f;
-    }
+    case ere_op_group: return facts_of(n->first.child);
     case ere_op_optional: {
       Facts body = facts_of(n->first.child);
       if (!body.strings_known || body.strings.size() + 1 > ere_max_required_literals) return nothing_known();
@@ -180,7 +221,13 @@ EreRequiredLiterals ere_required_literals(const EreNode* tree) {
   Facts f = facts_of(tree);
   if (!f.needed_known || f.needed.size() > ere_max_required_literals) return r;
   r.literals = f.needed;
-  r.whole = f.strings_known && f.whole && f.strings == f.needed;
+  // The pattern's own strings, when they are all it matches, answer a line
+  // test without the automaton: worth a few more literals.
+  if (f.strings_known && f.whole && !holds_empty(f.strings) && f.strings.size() <= ere_max_required_literals &&
+      shortest(f.strings) >= shortest(f.needed)) {
+    r.literals = f.strings;
+    r.whole = true;
+  }
   return r;
 }
 
