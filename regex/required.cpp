@@ -12,6 +12,9 @@
 
 #include <algorithm>
 
+#include "regex/literal.h"
+#include "regex/literal_set.h"
+
 namespace {
 
 // A set of at most this many bytes is enumerated as one-byte strings.
@@ -50,12 +53,28 @@ size_t shortest_length(const std::vector<std::string>& set) {
   return n;
 }
 
+// How often a set's literals may seem to begin somewhere: the commonest,
+// over its literals, of the rarest of each one's leading bytes.
+int commonness(const std::vector<std::string>& set) {
+  int worst = 0;
+  for (const std::string& s : set) {
+    int rarest = 1000;
+    for (size_t i = 0; i < s.size() && i < ere_max_prefix; ++i)
+      rarest = std::min(rarest, ere_byte_commonness(static_cast<unsigned char>(s[i])));
+    worst = std::max(worst, rarest);
+  }
+  return worst;
+}
+
 // Whether needed set a is the better prefilter: longer shortest literal (up
-// to the useful length), then fewer literals, then longer literals still.
+// to the useful length), then fewer literals, then rarer bytes, then longer
+// literals still.
 bool better(const std::vector<std::string>& a, const std::vector<std::string>& b) {
   size_t sa = shortest(a), sb = shortest(b);
   if (sa != sb) return sa > sb;
   if (a.size() != b.size()) return a.size() < b.size();
+  int ca = commonness(a), cb = commonness(b);
+  if (ca != cb) return ca < cb;
   return shortest_length(a) > shortest_length(b);
 }
 

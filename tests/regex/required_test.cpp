@@ -24,7 +24,7 @@ const RequiredCase required_cases[] = {
     {"(a|b)*c", "c"},
     {"(GNU)+ x", "GNU"},
     {"x{2,3}", "x"},
-    {"a.c|d", "a|d"},
+    {"e.x|t.q", "q|x"},  // the rarer letter of each branch
     {"alpha|[0-9]+x", "alpha|x"},
     {"x*", ""},
     {"a|b*", ""},  // a match may hold neither
