@@ -1025,8 +1025,10 @@ void plan_contains(EreLinear& l) {
     // sixteen bytes at a time to where a match may start is as quick as a
     // search for one byte.
     bool quick_skips = (fold ? l.folded_stops : l.stops).count != 0;
-    // Likewise a set of literals of one byte each.
-    bool set_pays = !l.literal_set.empty() && (l.set_finders[fold].shortest > 1 || !quick_skips);
+    // Such a scan is as quick as a search for a set of one-byte literals
+    // too, unless the set can never occur.
+    const EreLiteralSetFinder& set = l.set_finders[fold];
+    bool set_pays = !l.literal_set.empty() && (set.literals.empty() || set.shortest > 1 || !quick_skips);
     if (l.late_starts_fail) l.plan[fold] = plan_scan;
     else if (l.literal.empty() && !set_pays) l.plan[fold] = plan_scan;
     else if (l.literal.empty()) l.plan[fold] = l.only_literal_set ? plan_set : plan_set_then_scan;
