@@ -224,7 +224,8 @@ struct ContainsCase {
 
 // Where the shortcuts of the yes-or-no search could go wrong: a literal at
 // either end or cut by the offset, a literal with capitals under folding, a
-// pattern tied to the text's start searched from an offset.
+// pattern tied to the text's start searched from an offset; and the same
+// for alternations of literals.
 const ContainsCase contains_cases[] = {
     {"License", 0, 0, "License", 0, 1},
     {"License", 0, 0, "xLicens", 0, 0},
@@ -250,6 +251,15 @@ const ContainsCase contains_cases[] = {
     {"", 0, 0, "", 0, 1},
     {"(a)\\1", 0, ere_fold_case, "xAa", 0, 1},
     {"(a)\\1", ere_ignore_case, 0, "xAa", 0, 0},
+    {"alpha|bravo", 0, 0, "xalpha", 1, 1},
+    {"alpha|bravo", 0, 0, "alpha", 1, 0},
+    {"GNU|General", 0, ere_fold_case, "GNU General", 0, 0},
+    {"GNU|General", ere_ignore_case, ere_fold_case, "the GENERAL", 0, 1},
+    {"GNU|general", 0, ere_fold_case, "the GENERAL", 0, 1},
+    {"\\<(ab|cd)\\>", 0, 0, "xab cd", 0, 1},
+    {"\\<(ab|cd)\\>", 0, 0, "xab xcd", 0, 0},
+    {"\\<(ab|cd)\\>", 0, 0, "x cd", 2, 1},
+    {"\\<(ab|cd)\\>", 0, 0, "xcd", 1, 0},  // the offset keeps what stands before it
 };
 
 TEST(RegexContains, CaseTable) {
@@ -302,6 +312,11 @@ const LengthCase length_cases[] = {
     {"", 0, 0, "x", 0, 1},
     {"x*", 0, 0, "", 0, 1},
     {"x", 0, 0, "x", 0, 0},
+    {"alpha|bravo", 0, 0, "xbravo", 5, 0},
+    {"alpha|bravo", 0, 0, "xbrav\0bravo", 11, 0},
+    {"alpha|bravo", 0, 0, "xbravo\0", 7, 1},
+    {"(alpha|bravo)x", 0, 0, "bravox", 5, 0},
+    {"(alpha|bravo)x", 0, 0, "bravox", 6, 1},
 };
 
 TEST(RegexContains, GivenLengthCaseTable) {
