@@ -88,13 +88,15 @@ struct StopRanges {
 };
 
 // The set plans search for the literals one of which every match holds.
+// The plans that go on to the scan come last, so that the line test's
+// entry tells them by one comparison.
 enum ContainsPlan : std::int8_t {
   plan_unknown,
   plan_literal,
-  plan_literal_then_scan,
   plan_set,
-  plan_set_then_scan,
-  plan_scan
+  plan_scan,
+  plan_literal_then_scan,
+  plan_set_then_scan
 };
 
 // The folded scan is the forward scan from every start over a text whose
@@ -1084,7 +1086,7 @@ __attribute__((noinline)) int first_contains(EreProgram* program, int fold, cons
   return linear_contains(l, fold, text, start_offset);
 }
 
-int linear_contains_n(EreLinear& l, int fold, const char* text, int length) {
+__attribute__((noinline)) int linear_contains_n(EreLinear& l, int fold, const char* text, int length) {
   const EreLiteralFinder& f = l.finders[fold];
   switch (l.plan[fold]) {
     case plan_literal: return f.search(f, text, static_cast<size_t>(length));
@@ -1148,9 +1150,9 @@ int ere_contains_n(EreProgram* program, int match_flags, const char* text, int l
         const EreLiteralSetFinder& f = l->set_finders[fold];
         return f.search(f, text, static_cast<size_t>(length));
       }
-      case plan_literal_then_scan:
-      case plan_set_then_scan: return linear_contains_n(*l, fold, text, length);
-      default: break;
+      default:
+        if (l->plan[fold] >= plan_literal_then_scan) return linear_contains_n(*l, fold, text, length);
+        break;
     }
   }
   return first_contains_n(program, fold, text, length);
