@@ -12,7 +12,9 @@
 // alone gives the preferred end. Each scan reads a character once per
 // position and keeps no per-position memory, so time is linear in the text
 // and the stack does not grow with it. A caller that needs only yes or no
-// gets the first scan alone, which stops where the first match ends.
+// gets the first scan alone, which stops where the first match ends; and
+// before any scan a search for the pattern's literal, or for the literals
+// one of which every match holds, passes over the texts that hold none.
 #include <algorithm>
 #include <array>
 #include <cstdint>
