@@ -214,7 +214,6 @@ EreLiteralSetSearch pick(EreSetWidth width, size_t prefix) {
 void ere_literal_set_finder_init(EreLiteralSetFinder& f, const std::vector<std::string>& literals, bool fold,
                                  EreSetWidth width) {
   f = EreLiteralSetFinder{};
-  f.fold = fold;
   for (const std::string& s : literals) {
     // A folded text never holds a capital.
     if (!(fold && std::any_of(s.begin(), s.end(), [](char c) { return is_upper(static_cast<unsigned char>(c)); })))

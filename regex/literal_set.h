@@ -29,7 +29,6 @@ struct EreLiteralSetFinder {
   int bucket_begin[ere_literal_buckets + 1] = {};  // bucket b: literals [begin[b], begin[b + 1])
   size_t prefix = 1;    // leading bytes tested, the shortest literal's length at most
   size_t shortest = 1;  // length of the shortest literal
-  bool fold = false;    // the text's A to Z read as a to z
   // For each leading byte, the buckets that admit a low (or high) half of
   // the byte there: both must admit a bucket for it to stay a candidate.
   // Each table is stored twice, one copy per half of a 32-byte shuffle.
