@@ -12,7 +12,9 @@
 // alone gives the preferred end. Each scan reads a character once per
 // position and keeps no per-position memory, so time is linear in the text
 // and the stack does not grow with it. A caller that needs only yes or no
-// gets the first scan alone, which stops where the first match ends.
+// gets the first scan alone, which stops where the first match ends; and
+// before any scan a search for the pattern's literal, or for the literals
+// one of which every match holds, passes over the texts that hold none.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -22,7 +24,9 @@
 #include <vector>
 
 #include "regex/literal.h"
+#include "regex/literal_set.h"
 #include "regex/program.h"
+#include "regex/required.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -85,7 +89,17 @@ struct StopRanges {
   alignas(32) unsigned char low[max_stop_ranges][32] = {}, span[max_stop_ranges][32] = {};
 };
 
-enum ContainsPlan : std::int8_t { plan_unknown, plan_literal, plan_literal_then_scan, plan_scan };
+// The set plans search for the literals one of which every match holds.
+// The plans that go on to the scan come last, so that the line test's
+// entry tells them by one comparison.
+enum ContainsPlan : std::int8_t {
+  plan_unknown,
+  plan_literal,
+  plan_set,
+  plan_scan,
+  plan_literal_then_scan,
+  plan_set_then_scan
+};
 
 // The folded scan is the forward scan from every start over a text whose
 // A to Z read as a to z.
@@ -141,6 +155,10 @@ struct EreLinear {
   size_t rare_index = 0;                    // of its rarest byte
   bool only_literal = false;                // the pattern is the literal and nothing else
   bool literal_has_upper = false;           // so a folded text never holds it
+  // Without a literal: literals one of which every match holds, and
+  // whether the pattern is exactly their alternation.
+  std::vector<std::string> literal_set;
+  bool only_literal_set = false;
   // No match can begin after the text's first position (every path starts
   // with ^): once nothing is active a scan from every start is over.
   bool late_starts_fail = false;
@@ -161,6 +179,7 @@ struct EreLinear {
   // with the plan: 1 found, 0 not.
   int (*literal_in[2])(const EreLinear& l, const char* text) = {};
   EreLiteralFinder finders[2];  // for texts of known length, by folding
+  EreLiteralSetFinder set_finders[2];  // the same for the literal set
 };
 
 namespace {
@@ -955,6 +974,17 @@ EreLinear* ere_linear_new(const EreProgram* program) {
   l.mark.assign(static_cast<size_t>(l.states), 0);
   std::string run;
   collect_literals(program->tree, run, l.literal);
+  bool literal_is_all = !l.literal.empty() && is_only_literal(program->tree);
+  if (l.literal.empty()) {
+    EreRequiredLiterals required = ere_required_literals(program->tree);
+    if (required.literals.size() == 1) {
+      l.literal = required.literals[0];
+      literal_is_all = required.whole;
+    } else {
+      l.literal_set = std::move(required.literals);
+      l.only_literal_set = required.whole;
+    }
+  }
   for (size_t i = 0; i < l.literal.size(); ++i) {
     // Searching for the rarest byte makes the scan stop least often.
     if (ere_byte_commonness(static_cast<unsigned char>(l.literal[i])) <
@@ -962,13 +992,19 @@ EreLinear* ere_linear_new(const EreProgram* program) {
       l.rare_index = i;
     if (l.literal[i] >= 'A' && l.literal[i] <= 'Z') l.literal_has_upper = true;
   }
-  l.only_literal = !l.literal.empty() && is_only_literal(program->tree);
+  l.only_literal = literal_is_all;
   l.late_starts_fail = late_starts_fail(l);
 #if defined(ERE_WIDE_SCANS)
   l.wide_scans = ere_linear_wide_scans && wide_scans();
 #endif
   if (!l.literal.empty()) {
     for (int fold = 0; fold < 2; ++fold) ere_literal_finder_init(l.finders[fold], l.literal, fold != 0, l.wide_scans);
+  }
+  if (!l.literal_set.empty()) {
+    for (int fold = 0; fold < 2; ++fold) {
+      ere_literal_set_finder_init(l.set_finders[fold], l.literal_set, fold != 0,
+                                  l.wide_scans ? EreSetWidth::wide : EreSetWidth::narrow);
+    }
   }
   l.like_start.assign(static_cast<size_t>(l.states), 0);
   for (int q = 0; q < l.states; ++q) l.like_start[static_cast<size_t>(q)] = behaves_like_start(l, q);
@@ -983,8 +1019,8 @@ int ere_linear_run(EreProgram* program, int match_flags, const char* text, int s
 
 namespace {
 
-// How a yes-or-no search goes about a pattern: its literal alone, the
-// literal and then the scan, or the scan alone.
+// How a yes-or-no search goes about a pattern: its literal (or its set of
+// literals) alone, the literal and then the scan, or the scan alone.
 void plan_contains(EreLinear& l) {
   if (!l.skippable_known) find_skippable_bytes(l, dfa(l, forward_any_start));
   for (int fold = 0; fold < 2; ++fold) {
@@ -993,7 +1029,13 @@ void plan_contains(EreLinear& l) {
     // sixteen bytes at a time to where a match may start is as quick as a
     // search for one byte.
     bool quick_skips = (fold ? l.folded_stops : l.stops).count != 0;
-    if (l.literal.empty() || l.late_starts_fail) l.plan[fold] = plan_scan;
+    // Such a scan is as quick as a search for a set of one-byte literals
+    // too, unless the set can never occur.
+    const EreLiteralSetFinder& set = l.set_finders[fold];
+    bool set_pays = !l.literal_set.empty() && (set.literals.empty() || set.shortest > 1 || !quick_skips);
+    if (l.late_starts_fail) l.plan[fold] = plan_scan;
+    else if (l.literal.empty() && !set_pays) l.plan[fold] = plan_scan;
+    else if (l.literal.empty()) l.plan[fold] = l.only_literal_set ? plan_set : plan_set_then_scan;
     else if (l.only_literal) l.plan[fold] = plan_literal;
     else if (l.literal.size() > 1 || !quick_skips) l.plan[fold] = plan_literal_then_scan;
     else l.plan[fold] = plan_scan;
@@ -1008,6 +1050,13 @@ int linear_contains(EreLinear& l, int fold, const char* text, int start_offset) 
     case plan_literal_then_scan:
       if (!l.literal_in[fold](l, from)) return 0;
       break;
+    case plan_set:
+    case plan_set_then_scan: {
+      const EreLiteralSetFinder& f = l.set_finders[fold];
+      if (!f.search(f, from, std::strlen(from))) return 0;
+      if (l.plan[fold] == plan_set) return 1;
+      break;
+    }
     default: break;
   }
   return first_accepting_end(l, text, start_offset, fold ? forward_any_start_folded : forward_any_start) >= 0 ? 1
@@ -1039,13 +1088,20 @@ __attribute__((noinline)) int first_contains(EreProgram* program, int fold, cons
   return linear_contains(l, fold, text, start_offset);
 }
 
-int linear_contains_n(EreLinear& l, int fold, const char* text, int length) {
+__attribute__((noinline)) int linear_contains_n(EreLinear& l, int fold, const char* text, int length) {
   const EreLiteralFinder& f = l.finders[fold];
   switch (l.plan[fold]) {
     case plan_literal: return f.search(f, text, static_cast<size_t>(length));
     case plan_literal_then_scan:
       if (!f.search(f, text, static_cast<size_t>(length))) return 0;
       break;
+    case plan_set:
+    case plan_set_then_scan: {
+      const EreLiteralSetFinder& s = l.set_finders[fold];
+      if (!s.search(s, text, static_cast<size_t>(length))) return 0;
+      if (l.plan[fold] == plan_set) return 1;
+      break;
+    }
     default: break;
   }
   int mode = fold ? forward_any_start_folded : forward_any_start;
@@ -1092,8 +1148,13 @@ int ere_contains_n(EreProgram* program, int match_flags, const char* text, int l
                                          text + length) >= 0
                    ? 1
                    : 0;
-      case plan_literal_then_scan: return linear_contains_n(*l, fold, text, length);
-      default: break;
+      case plan_set: {
+        const EreLiteralSetFinder& f = l->set_finders[fold];
+        return f.search(f, text, static_cast<size_t>(length));
+      }
+      default:
+        if (l->plan[fold] >= plan_literal_then_scan) return linear_contains_n(*l, fold, text, length);
+        break;
     }
   }
   return first_contains_n(program, fold, text, length);
@@ -1105,6 +1166,7 @@ int ere_linear_search(EreProgram* program, int match_flags, const char* text, in
   const char* from = text + start_offset;
   if (!l.literal.empty() && !contains_literal(l, from)) return 0;
   size_t rest = std::strlen(from);
+  if (!l.literal_set.empty() && !l.set_finders[0].search(l.set_finders[0], from, rest)) return 0;
   // Only a text long enough for the shortest match is worth scanning.
   if (rest < static_cast<size_t>(program->min_length)) return 0;
   if (first_accepting_end(l, text, start_offset) < 0) return 0;

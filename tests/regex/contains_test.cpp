@@ -138,6 +138,81 @@ TEST(RegexContains, AgreesWithSearchOnRandomPatterns) {
   EXPECT_GT(compared, 30000);  // the generator must mostly make patterns that compile
 }
 
+// Alternations of words, plain and decorated with what keeps a pattern's
+// literals needed but no longer all of it (anchors, word edges, optional
+// letters, classes, repeated groups): every search against the walk, on
+// texts long enough to cross the rounds of the literal searches.
+TEST(RegexContains, AlternationsOfWordsAgreeWithWalk) {
+  Maker maker(2103);
+  ere_walk_step_limit = 200000;
+  static const char* const decorations[] = {"", "", "", "\\<", "^", "$", "\\>", "?", "[ab]", "+", ".", "()"};
+  int compared = 0, found = 0;
+  for (int round = 0; round < 1500; ++round) {
+    ere_linear_wide_scans = round % 2;
+    std::vector<std::string> words;
+    std::string pattern;
+    int branches = 2 + maker.pick(11);
+    for (int b = 0; b < branches; ++b) {
+      std::string word = maker.text("abAB x", 5);
+      if (word.empty()) word = "b";
+      words.push_back(word);
+      if (b) pattern += '|';
+      std::string d = decorations[maker.pick(sizeof decorations / sizeof decorations[0])];
+      if (d == "\\<" || d == "^") pattern += d + word;
+      else if (d == "$" || d == "\\>") pattern += word + d;
+      else if (d == "?" || d == "+") pattern += word + d;
+      else if (d == "()") pattern += "(" + word + ")+";
+      else if (!d.empty()) pattern += word.substr(0, 1) + d + word.substr(1);
+      else pattern += word;
+    }
+    const bool ignore = maker.pick(3) == 0;
+    int error;
+    EreProgram* p = ere_compile(pattern.c_str(), ignore ? ere_ignore_case : 0, &error);
+    ASSERT_NE(p, nullptr) << pattern;
+    for (int t = 0; t < 8; ++t) {
+      // Random bytes with some of the words put in.
+      std::string text = maker.text("abAB x", maker.pick(2) ? 20 : 90);
+      for (int k = maker.pick(3); k > 0 && !text.empty(); --k) {
+        text.insert(static_cast<size_t>(maker.pick(static_cast<int>(text.size()) + 1)),
+                    words[static_cast<size_t>(maker.pick(static_cast<int>(words.size())))]);
+      }
+      std::string what = "pattern '" + pattern + "' text '" + text + "'" + (ignore ? " ignoring case" : "");
+      for (int flags = 0; flags < 4; ++flags) {
+        int walk_start = -1, walk_length = -1, start = -1, length = -1;
+        int walk = ere_walk_search(p, flags, text.c_str(), 0, &walk_start, &walk_length, nullptr);
+        if (ere_walk_exhausted) continue;
+        ASSERT_EQ(ere_search(p, flags, text.c_str(), 0, &start, &length, nullptr), walk) << what << " flags " << flags;
+        if (walk) {
+          ASSERT_EQ(start, walk_start) << what << " flags " << flags;
+          ASSERT_EQ(length, walk_length) << what << " flags " << flags;
+        }
+        ASSERT_EQ(ere_contains(p, flags, text.c_str(), 0), walk) << what;
+        if (flags == 0) found += walk;
+      }
+      std::string low = lowered(text);
+      int walk_low = walk_finds(p, low, 0);
+      if (ere_walk_exhausted) continue;
+      ASSERT_EQ(ere_contains(p, ere_fold_case, text.c_str(), 0), walk_low) << what << " folded";
+      if (maker.pick(4) == 0 && !text.empty()) text[static_cast<size_t>(maker.pick(static_cast<int>(text.size())))] = 0;
+      size_t n = maker.pick(2) ? text.size() : static_cast<size_t>(maker.pick(static_cast<int>(text.size()) + 1));
+      std::string seen = cut(text, n);
+      what += " length " + std::to_string(n) + " seen '" + seen + "'";
+      int walk_seen = walk_finds(p, seen, 0);
+      if (ere_walk_exhausted) continue;
+      ASSERT_EQ(contains_n(p, 0, text, n), walk_seen) << what;
+      int walk_seen_low = walk_finds(p, lowered(seen), 0);
+      if (ere_walk_exhausted) continue;
+      ASSERT_EQ(contains_n(p, ere_fold_case, text, n), walk_seen_low) << what << " folded";
+      ++compared;
+    }
+    ere_free(p);
+  }
+  ere_walk_step_limit = -1;
+  ere_linear_wide_scans = true;
+  EXPECT_GT(compared, 10000);
+  EXPECT_GT(found, compared / 5);
+}
+
 struct ContainsCase {
   const char* pattern;
   int compile_flags;
@@ -149,7 +224,8 @@ struct ContainsCase {
 
 // Where the shortcuts of the yes-or-no search could go wrong: a literal at
 // either end or cut by the offset, a literal with capitals under folding, a
-// pattern tied to the text's start searched from an offset.
+// pattern tied to the text's start searched from an offset; and the same
+// for alternations of literals.
 const ContainsCase contains_cases[] = {
     {"License", 0, 0, "License", 0, 1},
     {"License", 0, 0, "xLicens", 0, 0},
@@ -175,6 +251,15 @@ const ContainsCase contains_cases[] = {
     {"", 0, 0, "", 0, 1},
     {"(a)\\1", 0, ere_fold_case, "xAa", 0, 1},
     {"(a)\\1", ere_ignore_case, 0, "xAa", 0, 0},
+    {"alpha|bravo", 0, 0, "xalpha", 1, 1},
+    {"alpha|bravo", 0, 0, "alpha", 1, 0},
+    {"GNU|General", 0, ere_fold_case, "GNU General", 0, 0},
+    {"GNU|General", ere_ignore_case, ere_fold_case, "the GENERAL", 0, 1},
+    {"GNU|general", 0, ere_fold_case, "the GENERAL", 0, 1},
+    {"\\<(ab|cd)\\>", 0, 0, "xab cd", 0, 1},
+    {"\\<(ab|cd)\\>", 0, 0, "xab xcd", 0, 0},
+    {"\\<(ab|cd)\\>", 0, 0, "x cd", 2, 1},
+    {"\\<(ab|cd)\\>", 0, 0, "xcd", 1, 0},  // the offset keeps what stands before it
 };
 
 TEST(RegexContains, CaseTable) {
@@ -227,6 +312,11 @@ const LengthCase length_cases[] = {
     {"", 0, 0, "x", 0, 1},
     {"x*", 0, 0, "", 0, 1},
     {"x", 0, 0, "x", 0, 0},
+    {"alpha|bravo", 0, 0, "xbravo", 5, 0},
+    {"alpha|bravo", 0, 0, "xbrav\0bravo", 11, 0},
+    {"alpha|bravo", 0, 0, "xbravo\0", 7, 1},
+    {"(alpha|bravo)x", 0, 0, "bravox", 5, 0},
+    {"(alpha|bravo)x", 0, 0, "bravox", 6, 1},
 };
 
 TEST(RegexContains, GivenLengthCaseTable) {

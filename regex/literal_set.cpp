@@ -1,0 +1,253 @@
+// The search for several literals in a text of known length. A round tests
+// 32 places: at each, every leading byte of the text is split into its low
+// and high halves, each half picks from its table the buckets that admit
+// it, and a bucket stays a candidate only when every half of every leading
+// byte admits it. The literals of the candidate buckets are then compared
+// in full. A folded lower-case letter admits the high half of its capital
+// too, the two sharing their low half. The last round of a text reads past
+// its end, which is allowed only while the reads stay on the page of its
+// last byte, and its places beyond the end are masked off.
+#include "regex/literal_set.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ERE_SET_SHUFFLES 1  // 16- and 32-byte shuffles where the processor has them
+#endif
+
+namespace {
+
+// Places tested in one round: one bit each of a 32-bit mask.
+constexpr size_t round_places = 32;
+
+// No page is smaller, so reads that stay within one such block of an
+// address that may be read cannot fault.
+constexpr std::uintptr_t page_bytes = 4096;
+
+bool on_one_page(const char* a, const char* b) {
+  return (reinterpret_cast<std::uintptr_t>(a) ^ reinterpret_cast<std::uintptr_t>(b)) < page_bytes;
+}
+
+bool is_upper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
+bool is_lower(unsigned char c) { return c >= 'a' && c <= 'z'; }
+unsigned char folded(unsigned char c) { return is_upper(c) ? static_cast<unsigned char>(c - 'A' + 'a') : c; }
+
+template <bool fold>
+bool literal_at(const char* at, const std::string& literal) {
+  size_t n = literal.size();
+  if (!fold) return std::memcmp(at, literal.data(), n) == 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (folded(static_cast<unsigned char>(at[i])) != static_cast<unsigned char>(literal[i])) return false;
+  }
+  return true;
+}
+
+// Whether a literal of one of the buckets begins at place i.
+template <bool fold>
+bool bucket_hit(const EreLiteralSetFinder& f, const char* text, size_t length, size_t i, unsigned buckets) {
+  while (buckets) {
+    int b = __builtin_ctz(buckets);
+    buckets &= buckets - 1;
+    for (int k = f.bucket_begin[b]; k < f.bucket_begin[b + 1]; ++k) {
+      const std::string& literal = f.literals[static_cast<size_t>(k)];
+      if (literal.size() <= length - i && literal_at<fold>(text + i, literal)) return true;
+    }
+  }
+  return false;
+}
+
+// A literal at place i, the leftmost place where one occurs: the text holds
+// it unless the text ends at a NUL before.
+int found_before_end(const char* text, size_t i) { return std::memchr(text, 0, i) == nullptr; }
+
+// The places [from, places) one by one, for texts or last rounds whose
+// reads could leave the text's pages, and for processors without shuffles.
+template <bool fold, size_t prefix>
+int search_places(const EreLiteralSetFinder& f, const char* text, size_t length, size_t from, size_t places) {
+  for (size_t i = from; i < places; ++i) {
+    unsigned b = f.by_byte[0][static_cast<unsigned char>(text[i])];
+    for (size_t j = 1; j < prefix; ++j) b &= f.by_byte[j][static_cast<unsigned char>(text[i + j])];
+    if (b && bucket_hit<fold>(f, text, length, i, b)) return found_before_end(text, i);
+  }
+  return 0;
+}
+
+template <bool fold, size_t prefix>
+int search_bytes(const EreLiteralSetFinder& f, const char* text, size_t length) {
+  if (length < f.shortest) return 0;
+  return search_places<fold, prefix>(f, text, length, 0, length - f.shortest + 1);
+}
+
+int search_never(const EreLiteralSetFinder&, const char*, size_t) { return 0; }
+
+#if defined(ERE_SET_SHUFFLES)
+// The candidates of a round, one bit a place in place order, with the
+// buckets of each place: the first found in full is the leftmost. -1 none
+// is, else the answer.
+template <bool fold>
+__attribute__((noinline)) int confirm(const EreLiteralSetFinder& f, const char* text, size_t length, size_t k,
+                                      unsigned hits, const unsigned char* buckets) {
+  while (hits) {
+    unsigned i = static_cast<unsigned>(__builtin_ctz(hits));
+    hits &= hits - 1;
+    if (bucket_hit<fold>(f, text, length, k + i, buckets[i])) return found_before_end(text, k + i);
+  }
+  return -1;
+}
+
+// The rounds over a text; Round::hits gives the candidate places of the 32
+// from a given one and stores their buckets. Always inlined, so that each
+// width's rounds are compiled for the processor that has its shuffles.
+template <bool fold, size_t prefix, typename Round>
+__attribute__((always_inline)) inline int search_rounds(const EreLiteralSetFinder& f, const char* text,
+                                                        size_t length) {
+  if (length < f.shortest) return 0;
+  const size_t places = length - f.shortest + 1;
+  alignas(32) unsigned char buckets[round_places];
+  size_t k = 0;
+  for (; places - k > round_places; k += round_places) {
+    unsigned hits = Round::template hits<prefix>(f, text + k, buckets);
+    if (hits) {
+      int found = confirm<fold>(f, text, length, k, hits, buckets);
+      if (found >= 0) return found;
+    }
+  }
+  if (!on_one_page(text + length - 1, text + k + f.reach))
+    return search_places<fold, prefix>(f, text, length, k, places);
+  unsigned hits = Round::template hits<prefix>(f, text + k, buckets) & (~0u >> (round_places - (places - k)));
+  return hits && confirm<fold>(f, text, length, k, hits, buckets) > 0;
+}
+
+// Reads that may run past the text's allocation, though never off its
+// page: the address sanitizer is told not to check them.
+__attribute__((target("ssse3"), no_sanitize("address"))) inline __m128i load_any(const char* at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+
+struct NarrowRound {
+  // The buckets of the 16 places from `at` that every leading byte admits.
+  template <size_t prefix>
+  __attribute__((target("ssse3"))) static __m128i admitted(const EreLiteralSetFinder& f, const char* at) {
+    const __m128i nibble = _mm_set1_epi8(0x0f);
+    __m128i m = _mm_set1_epi8(-1);
+    for (size_t j = 0; j < prefix; ++j) {
+      __m128i x = load_any(at + j);
+      __m128i low = _mm_and_si128(x, nibble), high = _mm_and_si128(_mm_srli_epi16(x, 4), nibble);
+      __m128i by_low = _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(f.low[j])), low);
+      __m128i by_high = _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(f.high[j])), high);
+      m = _mm_and_si128(m, _mm_and_si128(by_low, by_high));
+    }
+    return m;
+  }
+  template <size_t prefix>
+  __attribute__((target("ssse3"))) static unsigned hits(const EreLiteralSetFinder& f, const char* at,
+                                                        unsigned char* buckets) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i m0 = admitted<prefix>(f, at), m1 = admitted<prefix>(f, at + 16);
+    unsigned none = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(m0, zero))) |
+                    static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(m1, zero))) << 16;
+    if (~none) {
+      _mm_store_si128(reinterpret_cast<__m128i*>(buckets), m0);
+      _mm_store_si128(reinterpret_cast<__m128i*>(buckets + 16), m1);
+    }
+    return ~none;
+  }
+};
+
+template <bool fold, size_t prefix>
+__attribute__((target("ssse3"))) int search_narrow(const EreLiteralSetFinder& f, const char* text, size_t length) {
+  return search_rounds<fold, prefix, NarrowRound>(f, text, length);
+}
+
+__attribute__((target("avx2"), no_sanitize("address"))) inline __m256i load_any_wide(const char* at) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+struct WideRound {
+  template <size_t prefix>
+  __attribute__((target("avx2"))) static unsigned hits(const EreLiteralSetFinder& f, const char* at,
+                                                       unsigned char* buckets) {
+    const __m256i nibble = _mm256_set1_epi8(0x0f);
+    __m256i m = _mm256_set1_epi8(-1);
+    for (size_t j = 0; j < prefix; ++j) {
+      __m256i x = load_any_wide(at + j);
+      __m256i low = _mm256_and_si256(x, nibble), high = _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble);
+      __m256i by_low = _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(f.low[j])), low);
+      __m256i by_high = _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(f.high[j])), high);
+      m = _mm256_and_si256(m, _mm256_and_si256(by_low, by_high));
+    }
+    unsigned none = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(m, _mm256_setzero_si256())));
+    if (~none) _mm256_store_si256(reinterpret_cast<__m256i*>(buckets), m);
+    return ~none;
+  }
+};
+
+template <bool fold, size_t prefix>
+__attribute__((target("avx2"))) int search_wide(const EreLiteralSetFinder& f, const char* text, size_t length) {
+  return search_rounds<fold, prefix, WideRound>(f, text, length);
+}
+#endif
+
+// The search of a width for the prefix length and folding; the tables
+// below are in prefix order, 1 to ere_max_prefix.
+template <bool fold>
+EreLiteralSetSearch pick(EreSetWidth width, size_t prefix) {
+  static const EreLiteralSetSearch bytes[] = {search_bytes<fold, 1>, search_bytes<fold, 2>, search_bytes<fold, 3>};
+  static_assert(sizeof bytes / sizeof bytes[0] == ere_max_prefix, "one search per prefix length");
+#if defined(ERE_SET_SHUFFLES)
+  static const EreLiteralSetSearch narrow[] = {search_narrow<fold, 1>, search_narrow<fold, 2>,
+                                               search_narrow<fold, 3>};
+  static const EreLiteralSetSearch wide[] = {search_wide<fold, 1>, search_wide<fold, 2>, search_wide<fold, 3>};
+  if (width == EreSetWidth::wide && __builtin_cpu_supports("avx2")) return wide[prefix - 1];
+  if (width != EreSetWidth::bytes && __builtin_cpu_supports("ssse3")) return narrow[prefix - 1];
+#else
+  (void)width;
+#endif
+  return bytes[prefix - 1];
+}
+
+}  // namespace
+
+void ere_literal_set_finder_init(EreLiteralSetFinder& f, const std::vector<std::string>& literals, bool fold,
+                                 EreSetWidth width) {
+  f = EreLiteralSetFinder{};
+  for (const std::string& s : literals) {
+    // A folded text never holds a capital.
+    if (!(fold && std::any_of(s.begin(), s.end(), [](char c) { return is_upper(static_cast<unsigned char>(c)); })))
+      f.literals.push_back(s);
+  }
+  // Sorted, literals that begin alike share a bucket and spoil fewer
+  // others' tables.
+  std::sort(f.literals.begin(), f.literals.end());
+  f.literals.erase(std::unique(f.literals.begin(), f.literals.end()), f.literals.end());
+  if (f.literals.empty()) {
+    f.search = search_never;
+    return;
+  }
+  f.shortest = f.literals[0].size();
+  for (const std::string& s : f.literals) f.shortest = std::min(f.shortest, s.size());
+  f.prefix = std::min(f.shortest, ere_max_prefix);
+  const int n = static_cast<int>(f.literals.size());
+  for (int b = 0; b <= ere_literal_buckets; ++b) f.bucket_begin[b] = b * n / ere_literal_buckets;
+  for (int b = 0; b < ere_literal_buckets; ++b) {
+    const unsigned char bit = static_cast<unsigned char>(1u << b);
+    for (int k = f.bucket_begin[b]; k < f.bucket_begin[b + 1]; ++k) {
+      const std::string& s = f.literals[static_cast<size_t>(k)];
+      for (size_t j = 0; j < f.prefix; ++j) {
+        const unsigned char c = static_cast<unsigned char>(s[j]);
+        for (int copy = 0; copy < 2; ++copy) {
+          f.low[j][16 * copy + (c & 15)] |= bit;
+          f.high[j][16 * copy + (c >> 4)] |= bit;
+          if (fold && is_lower(c)) f.high[j][16 * copy + ((c - 'a' + 'A') >> 4)] |= bit;
+        }
+        f.by_byte[j][c] |= bit;
+        if (fold && is_lower(c)) f.by_byte[j][c - 'a' + 'A'] |= bit;
+      }
+    }
+  }
+  f.reach = round_places - 1 + f.prefix - 1;
+  f.search = fold ? pick<true>(width, f.prefix) : pick<false>(width, f.prefix);
+}
