@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "regex/program.h"
+#include "regex/superset.h"
 
 long long ere_walk_step_limit = -1;
 bool ere_walk_exhausted = false;
@@ -18,10 +19,30 @@ bool stops_at_accept(int flags) { return (flags & ere_stop_at_accept) != 0; }
 
 void free_program(EreProgram* p) {
   if (!p) return;
+  free_program(p->superset);
   ere_free_tree(p->tree);
   ere_free_automaton(p->automaton);
   ere_linear_free(p->linear);
   std::free(p);
+}
+
+// The automaton of p->tree, with the minimum length and the start state;
+// false with *error set when it cannot be had.
+bool build_automaton(EreProgram* p, int* error) {
+  p->min_length = ere_tree_min_length(p->tree);
+  p->has_backref = ere_tree_has_any_backref(p->tree);
+  EreAutomaton* first = ere_new_automaton(error);
+  if (!first) return false;
+  int start = 0, accept = 0;
+  if (!ere_build_nfa(p->tree, first, &start, &accept)) {
+    *error = ere_error_too_complex;
+  } else {
+    p->automaton = ere_new_automaton(error);
+    if (p->automaton && !ere_remove_epsilons(start, accept, first, p->automaton)) *error = ere_error_too_complex;
+  }
+  ere_free_automaton(first);
+  p->start = start;
+  return *error == 0;
 }
 
 }  // namespace
@@ -45,26 +66,10 @@ EreProgram* ere_compile(const char* pattern, int compile_flags, int* error) {
     free_program(p);
     return nullptr;
   }
-  p->min_length = ere_tree_min_length(p->tree);
-  p->has_backref = ere_tree_has_any_backref(p->tree);
-  EreAutomaton* first = ere_new_automaton(error);
-  if (!first) {
+  if (!build_automaton(p, error)) {
     free_program(p);
     return nullptr;
   }
-  int start = 0, accept = 0;
-  if (!ere_build_nfa(p->tree, first, &start, &accept)) {
-    *error = ere_error_too_complex;
-  } else {
-    p->automaton = ere_new_automaton(error);
-    if (p->automaton && !ere_remove_epsilons(start, accept, first, p->automaton)) *error = ere_error_too_complex;
-  }
-  ere_free_automaton(first);
-  if (*error) {
-    free_program(p);
-    return nullptr;
-  }
-  p->start = start;
   return p;
 }
 
@@ -476,7 +481,48 @@ void start_budget() {
 bool use_linear(const EreProgram* program, const EreCaptures* captures) {
   return !program->has_backref && !captures;
 }
+
+// Nodes the copies of groups may take in a superset before further
+// back-references are widened to any text; far more than any pattern of a
+// line's length needs.
+constexpr int superset_copied_nodes = 2000;
+
+// The superset's program, built on first use: with copies of the groups,
+// or when its automaton would be too large, with any text for every
+// back-reference; null when neither can be built.
+EreProgram* superset_of(EreProgram* program) {
+  if (!program->has_backref) return program;
+  if (program->superset_tried) return program->superset;
+  program->superset_tried = 1;
+  for (int budget : {superset_copied_nodes, 0}) {
+    EreProgram* s = static_cast<EreProgram*>(std::calloc(1, sizeof(EreProgram)));
+    if (!s) return nullptr;
+    s->tree = ere_superset_tree(program->tree, budget);
+    int error = 0;
+    if (s->tree && build_automaton(s, &error)) {
+      program->superset = s;
+      return s;
+    }
+    free_program(s);
+  }
+  return nullptr;
+}
+
+int superset_verdict(int admits) {
+  if (!admits) start_budget();
+  return admits;
+}
 }  // namespace
+
+int ere_superset_admits(EreProgram* program, int fold_case, const char* text, int start_offset) {
+  EreProgram* s = superset_of(program);
+  return superset_verdict(!s || ere_contains(s, fold_case ? ere_fold_case : 0, text, start_offset));
+}
+
+int ere_superset_admits_n(EreProgram* program, int fold_case, const char* text, int length) {
+  EreProgram* s = superset_of(program);
+  return superset_verdict(!s || ere_contains_n(s, fold_case ? ere_fold_case : 0, text, length));
+}
 
 void ere_set_poll(int (*poll)()) { poll_hook = poll; }
 
@@ -508,6 +554,7 @@ int ere_search(EreProgram* program, int match_flags, const char* text, int start
     context.interrupted = false;
     return ere_linear_search(program, match_flags, text, start_offset, match_start, match_length);
   }
+  if (!ere_superset_admits(program, 0, text, start_offset)) return 0;
   return ere_walk_search(program, match_flags, text, start_offset, match_start, match_length, captures);
 }
 

@@ -168,9 +168,12 @@ int count_polls() { return ++polls > polls_before_break; }
 
 TEST(RegexWalk, PollBreaksAHopelessWalkOff) {
   int error;
-  EreProgram* p = ere_compile("(x*)*\\1y", 0, &error);
+  EreProgram* p = ere_compile("(x+)*\\1y", 0, &error);
   ASSERT_NE(p, nullptr);
-  const std::string hopeless(34, 'x');
+  // The xy at the end lets the text past the quick test for a y after
+  // some x, but no split of the x's before the w is followed by its first
+  // part and a y.
+  const std::string hopeless = std::string(34, 'x') + "wxy";
   ere_set_poll(count_polls);
   polls = 0;
   polls_before_break = 3;
