@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "regex/program.h"
 #include "regex/superset.h"
@@ -10,9 +11,95 @@
 long long ere_walk_step_limit = -1;
 bool ere_walk_exhausted = false;
 
+// For each state of the automaton, the characters at which a visit to it
+// can do anything at all: accept, or take a step that the character lets it
+// take, directly or after zero-width steps. A visit at any other character
+// would only count itself and end, so the walk does not make it. One table
+// looks through the group boundaries too; it serves walks without captures,
+// since the boundaries' writes of stray capture starts and lengths must stay
+// as they are when the caller reads the captures.
+struct EreLookahead {
+  static constexpr int words = 256 / 64;
+  std::vector<std::uint64_t> bits[2];  // [through groups], words per state
+
+  bool admits(int through_groups, int state, unsigned char c) const {
+    return (bits[through_groups][static_cast<size_t>(state) * words + (c >> 6)] >> (c & 63)) & 1;
+  }
+};
+
 namespace {
 
 constexpr int max_groups = 20;
+
+void ere_lookahead_free(EreLookahead* l) { delete l; }
+
+void add_bytes(std::uint64_t* into, const EreTransition& t) {
+  for (unsigned c = 1; c < 256; ++c) {
+    bool has;
+    switch (t.kind) {
+      case ere_tr_char: has = c == static_cast<unsigned>(t.payload.character); break;
+      case ere_tr_not_char: has = c != static_cast<unsigned>(t.payload.character); break;
+      case ere_tr_string: has = c == t.payload.string[1]; break;
+      case ere_tr_any: has = true; break;
+      case ere_tr_set: has = ere_set_has(t.payload.set, c); break;
+      case ere_tr_word: has = ere_is_word_char(static_cast<unsigned char>(c)); break;
+      case ere_tr_nonword: has = !ere_is_word_char(static_cast<unsigned char>(c)); break;
+      default: has = false; break;
+    }
+    if (has) into[c >> 6] |= std::uint64_t{1} << (c & 63);
+  }
+}
+
+// The characters of one state, following zero-width steps from it; every
+// character, the terminator too, when it may accept or read a capture
+// (which may be empty).
+void lookahead_of(const EreAutomaton* a, int state, bool through_groups, std::uint64_t* into) {
+  std::vector<int> stack{state};
+  std::vector<bool> seen(static_cast<size_t>(a->state_count), false);
+  while (!stack.empty()) {
+    int q = stack.back();
+    stack.pop_back();
+    if (seen[static_cast<size_t>(q)]) continue;
+    seen[static_cast<size_t>(q)] = true;
+    bool every = (a->flags[q] & ere_state_accepting) != 0;
+    for (int i = a->heads[q]; i >= 0 && !every; i = a->transitions[i].next) {
+      const EreTransition& t = a->transitions[i];
+      switch (t.kind) {
+        case ere_tr_backref: every = true; break;
+        case ere_tr_group_open:
+        case ere_tr_group_close:
+          if (through_groups) stack.push_back(t.target);
+          else every = true;
+          break;
+        case ere_tr_start_of_text:
+        case ere_tr_end_of_text:
+        case ere_tr_start_of_word:
+        case ere_tr_end_of_word:
+        case ere_tr_inside_word:
+        case ere_tr_word_boundary: stack.push_back(t.target); break;
+        default: add_bytes(into, t); break;
+      }
+    }
+    if (every) {
+      for (int w = 0; w < EreLookahead::words; ++w) into[w] = ~std::uint64_t{0};
+      return;
+    }
+  }
+}
+
+EreLookahead* lookahead_for(EreProgram* p) {
+  if (!p->lookahead) {
+    EreLookahead* l = new EreLookahead;
+    const EreAutomaton* a = p->automaton;
+    for (int through = 0; through < 2; ++through) {
+      l->bits[through].assign(static_cast<size_t>(a->state_count) * EreLookahead::words, 0);
+      for (int s = 0; s < a->state_count; ++s)
+        lookahead_of(a, s, through != 0, &l->bits[through][static_cast<size_t>(s) * EreLookahead::words]);
+    }
+    p->lookahead = l;
+  }
+  return p->lookahead;
+}
 
 bool prefers_shortest(int flags) { return (flags & ere_prefer_shortest) != 0; }
 bool stops_at_accept(int flags) { return (flags & ere_stop_at_accept) != 0; }
@@ -23,6 +110,7 @@ void free_program(EreProgram* p) {
   ere_free_tree(p->tree);
   ere_free_automaton(p->automaton);
   ere_linear_free(p->linear);
+  ere_lookahead_free(p->lookahead);
   std::free(p);
 }
 
@@ -155,6 +243,8 @@ int (*poll_hook)() = nullptr;
 
 struct Context {
   EreAutomaton* automaton;
+  const EreLookahead* lookahead;
+  int through_groups;  // which of its tables serves this walk
   int flags;
   const char* text;
   const char* limit;
@@ -172,7 +262,13 @@ struct Context {
   Stack<int> free_blocks;
 };
 
-Context context = {nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr, -1, ere_poll_steps, false, false, {}, {}, {}, {}, {}};
+Context context = {nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, 0, nullptr, -1, ere_poll_steps, false, false,
+                   {}, {}, {}, {}, {}};
+
+// Whether a visit to the state at the position could do anything.
+bool worth_visiting(const char* position, int state) {
+  return context.lookahead->admits(context.through_groups, state, static_cast<unsigned char>(*position));
+}
 
 bool word_before(const char* position) {
   return position > context.text && ere_is_word_char(static_cast<unsigned char>(position[-1]));
@@ -258,7 +354,7 @@ bool arrive(const char* position, int state) {
 // the zero-width step is already being followed at this position further up
 // the path (so a loop of such steps ends here) or memory ran out.
 bool follow_guarded(const char* position, const char* next_position, EreTransition& t, int frame) {
-  if (t.guard == position) return false;
+  if (t.guard == position || !worth_visiting(next_position, t.target)) return false;
   if (!context.undos.push(Undo{t.guard, frame})) {
     give_up();
     return false;
@@ -277,7 +373,7 @@ bool enter_group(const char* position, EreTransition& t) {
     if (!pairs) return false;
     pairs[context.frames.items[outer].count].start = static_cast<int>(position - context.text);
   }
-  if (t.guard == position) return false;
+  if (t.guard == position || !worth_visiting(position, t.target)) return false;
   if (!context.frames.push(Frame{0, outer, -1})) {
     give_up();
     return false;
@@ -297,7 +393,7 @@ bool leave_group(const char* position, EreTransition& t) {
     EreCapture& c = pairs[context.frames.items[outer].count];
     c.length = static_cast<int>(position - context.text) - c.start;
   }
-  if (t.guard == position) return false;
+  if (t.guard == position || !worth_visiting(position, t.target)) return false;
   context.current = outer;
   ++context.frames.items[outer].count;
   if (follow_guarded(position, position, t, inner)) return true;
@@ -310,24 +406,19 @@ bool leave_group(const char* position, EreTransition& t) {
 // target (a new visit is on top).
 bool try_transition(const char* position, EreTransition& t) {
   unsigned char c = static_cast<unsigned char>(*position);
+  auto step = [&](int n) { return worth_visiting(position + n, t.target) && arrive(position + n, t.target); };
   switch (t.kind) {
-    case ere_tr_char:
-      return c == t.payload.character && c != 0 && arrive(position + 1, t.target);
-    case ere_tr_not_char:
-      return c != 0 && c != t.payload.character && arrive(position + 1, t.target);
+    case ere_tr_char: return c == t.payload.character && c != 0 && step(1);
+    case ere_tr_not_char: return c != 0 && c != t.payload.character && step(1);
     case ere_tr_string: {
       int n = t.payload.string[0];
       return std::strncmp(position, reinterpret_cast<const char*>(t.payload.string + 1), static_cast<size_t>(n)) == 0 &&
-             arrive(position + n, t.target);
+             step(n);
     }
-    case ere_tr_any:
-      return c != 0 && arrive(position + 1, t.target);
-    case ere_tr_set:
-      return c != 0 && ere_set_has(t.payload.set, c) && arrive(position + 1, t.target);
-    case ere_tr_word:
-      return ere_is_word_char(c) && arrive(position + 1, t.target);
-    case ere_tr_nonword:
-      return c != 0 && !ere_is_word_char(c) && arrive(position + 1, t.target);
+    case ere_tr_any: return c != 0 && step(1);
+    case ere_tr_set: return c != 0 && ere_set_has(t.payload.set, c) && step(1);
+    case ere_tr_word: return ere_is_word_char(c) && step(1);
+    case ere_tr_nonword: return c != 0 && !ere_is_word_char(c) && step(1);
     case ere_tr_start_of_text:
       return position == context.text && follow_guarded(position, position, t, -1);
     case ere_tr_end_of_text:
@@ -452,6 +543,8 @@ void end_search() {
 int ere_run_match(EreProgram* program, int match_flags, const char* text, int start_offset, int limit_offset,
                  EreCaptures* captures) {
   context.automaton = program->automaton;
+  context.lookahead = lookahead_for(program);
+  context.through_groups = captures ? 0 : 1;
   context.flags = match_flags;
   context.text = text;
   context.limit = text + limit_offset;
@@ -463,6 +556,7 @@ int ere_run_match(EreProgram* program, int match_flags, const char* text, int st
   context.frames.size = 0;
   context.blocks.size = 0;
   context.free_blocks.size = 0;
+  if (!worth_visiting(text + start_offset, program->start)) return -1;
   if (context.frames.push(Frame{0, -1, 0}) && context.blocks.push(PairBlock{}))
     walk(text + start_offset, program->start);
   else

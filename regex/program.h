@@ -8,6 +8,7 @@
 #include "regex/tree.h"
 
 struct EreLinear;
+struct EreLookahead;
 
 struct EreProgram {
   EreNode* tree;
@@ -20,6 +21,7 @@ struct EreProgram {
   // this one's (null when none could be built), made on first use.
   EreProgram* superset;
   int superset_tried;
+  EreLookahead* lookahead;  // the walk's, made on its first run
 };
 
 // Backtracking walk: the end offset of the preferred match from start_offset
