@@ -21,9 +21,14 @@ bool ere_walk_exhausted = false;
 struct EreLookahead {
   static constexpr int words = 256 / 64;
   std::vector<std::uint64_t> bits[2];  // [through groups], words per state
+  std::vector<std::uint64_t> read;     // what each transition of one character reads, words per transition
+  std::vector<int> loop_first;  // per state: its first transition when that one reads one character and loops
 
   bool admits(int through_groups, int state, unsigned char c) const {
     return (bits[through_groups][static_cast<size_t>(state) * words + (c >> 6)] >> (c & 63)) & 1;
+  }
+  bool reads(int transition, unsigned char c) const {
+    return (read[static_cast<size_t>(transition) * words + (c >> 6)] >> (c & 63)) & 1;
   }
 };
 
@@ -95,6 +100,18 @@ EreLookahead* lookahead_for(EreProgram* p) {
       l->bits[through].assign(static_cast<size_t>(a->state_count) * EreLookahead::words, 0);
       for (int s = 0; s < a->state_count; ++s)
         lookahead_of(a, s, through != 0, &l->bits[through][static_cast<size_t>(s) * EreLookahead::words]);
+    }
+    l->read.assign(static_cast<size_t>(a->transition_count) * EreLookahead::words, 0);
+    for (int i = 0; i < a->transition_count; ++i) {
+      if (a->transitions[i].kind != ere_tr_string)
+        add_bytes(&l->read[static_cast<size_t>(i) * EreLookahead::words], a->transitions[i]);
+    }
+    l->loop_first.assign(static_cast<size_t>(a->state_count), -1);
+    for (int q = 0; q < a->state_count; ++q) {
+      int i = a->heads[q];
+      if (i >= 0 && a->transitions[i].kind < ere_tr_epsilon && a->transitions[i].kind != ere_tr_string &&
+          a->transitions[i].target == q)
+        l->loop_first[static_cast<size_t>(q)] = i;
     }
     p->lookahead = l;
   }
@@ -186,10 +203,15 @@ struct PairBlock {
 // A state reached at a text position, and the transition of it whose
 // continuation is being walked.
 constexpr std::int16_t arrived = -2;  // the state's own work is yet to do
+// A state whose first transition reads one character and comes back to it
+// is visited once for a whole run of such characters: the visit stands for
+// one visit at each position from run_from to offset, each of the earlier
+// ones following that first transition into the next.
 struct Visit {
   int offset;
   std::int16_t state;
   std::int16_t transition;
+  int run_from;
 };
 static_assert(ere_max_states <= 32767 && ere_max_transitions <= 32767, "visits hold states in 16 bits");
 
@@ -264,6 +286,9 @@ struct Context {
 
 Context context = {nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, 0, nullptr, -1, ere_poll_steps, false, false,
                    {}, {}, {}, {}, {}};
+
+// The kinds that read characters come first.
+bool consumes(const EreTransition& t) { return t.kind < ere_tr_epsilon; }
 
 // Whether a visit to the state at the position could do anything.
 bool worth_visiting(const char* position, int state) {
@@ -341,13 +366,68 @@ void record_best(const char* position) {
   }
 }
 
+// The state's own work on arrival: counting the step, polling, accepting.
+// False when the path ends here, or the walk stops.
+bool arrival_goes_on(const char* position, int state) {
+  if (context.steps_left == 0) {
+    give_up();
+    return false;
+  }
+  if (context.steps_left > 0) --context.steps_left;
+  if (--context.steps_to_poll <= 0) {
+    context.steps_to_poll = ere_poll_steps;
+    if (poll_hook && poll_hook()) {
+      context.interrupted = true;
+      give_up();
+      return false;
+    }
+  }
+  if (context.automaton->flags[state] & ere_state_accepting) {
+    record_best(position);
+    if (stops_at_accept(context.flags)) return false;
+  }
+  return true;
+}
+
+// Arrival, then the visit. False when no visit is made.
 bool arrive(const char* position, int state) {
-  if (!context.visits.push(Visit{static_cast<int>(position - context.text), static_cast<std::int16_t>(state),
-                                 arrived})) {
+  if (!arrival_goes_on(position, state)) return false;
+  int offset = static_cast<int>(position - context.text);
+  if (!context.visits.push(Visit{offset, static_cast<std::int16_t>(state), arrived, offset})) {
     give_up();
     return false;
   }
   return true;
+}
+
+// Whether none of the transitions after the loop could lead anywhere from
+// the position, so that the run's visit there would end having done
+// nothing a walk without captures could tell (the group boundaries' writes
+// are only seen by the captures).
+bool quiet_after_loop(const char* position, int loop) {
+  const EreAutomaton* a = context.automaton;
+  for (int i = a->transitions[loop].next; i >= 0; i = a->transitions[i].next) {
+    const EreTransition& t = a->transitions[i];
+    if (t.kind == ere_tr_backref || t.kind == ere_tr_string) return false;
+    if (consumes(t)) {
+      if (context.lookahead->reads(i, static_cast<unsigned char>(*position)) && worth_visiting(position + 1, t.target))
+        return false;
+    } else if (worth_visiting(position, t.target)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A fresh visit to a state whose first transition loops on one character
+// takes in the whole run that transition would follow.
+void run_on(Visit& v, int loop) {
+  const char* q = context.text + v.offset;
+  while (context.lookahead->reads(loop, static_cast<unsigned char>(*q)) && worth_visiting(q + 1, v.state) &&
+         arrival_goes_on(q + 1, v.state))
+    ++q;
+  v.offset = static_cast<int>(q - context.text);
+  v.transition = static_cast<std::int16_t>(loop);
 }
 
 // Walks on from position through transition t of the top visit; false when
@@ -404,21 +484,20 @@ bool leave_group(const char* position, EreTransition& t) {
 
 // Tries transition t from position; true when the walk went on into its
 // target (a new visit is on top).
-bool try_transition(const char* position, EreTransition& t) {
+bool try_transition(const char* position, EreTransition& t, int i) {
   unsigned char c = static_cast<unsigned char>(*position);
-  auto step = [&](int n) { return worth_visiting(position + n, t.target) && arrive(position + n, t.target); };
-  switch (t.kind) {
-    case ere_tr_char: return c == t.payload.character && c != 0 && step(1);
-    case ere_tr_not_char: return c != 0 && c != t.payload.character && step(1);
-    case ere_tr_string: {
-      int n = t.payload.string[0];
-      return std::strncmp(position, reinterpret_cast<const char*>(t.payload.string + 1), static_cast<size_t>(n)) == 0 &&
-             step(n);
+  if (consumes(t)) {
+    int n = 1;
+    if (t.kind == ere_tr_string) {
+      n = t.payload.string[0];
+      if (std::strncmp(position, reinterpret_cast<const char*>(t.payload.string + 1), static_cast<size_t>(n)) != 0)
+        return false;
+    } else if (!context.lookahead->reads(i, c)) {
+      return false;
     }
-    case ere_tr_any: return c != 0 && step(1);
-    case ere_tr_set: return c != 0 && ere_set_has(t.payload.set, c) && step(1);
-    case ere_tr_word: return ere_is_word_char(c) && step(1);
-    case ere_tr_nonword: return c != 0 && !ere_is_word_char(c) && step(1);
+    return worth_visiting(position + n, t.target) && arrive(position + n, t.target);
+  }
+  switch (t.kind) {
     case ere_tr_start_of_text:
       return position == context.text && follow_guarded(position, position, t, -1);
     case ere_tr_end_of_text:
@@ -444,14 +523,8 @@ bool try_transition(const char* position, EreTransition& t) {
 // The walk has come back to the top visit through its transition t: what
 // following t changed is put back.
 void come_back(EreTransition& t) {
+  if (consumes(t)) return;
   switch (t.kind) {
-    case ere_tr_char:
-    case ere_tr_not_char:
-    case ere_tr_string:
-    case ere_tr_any:
-    case ere_tr_set:
-    case ere_tr_word:
-    case ere_tr_nonword: return;
     case ere_tr_group_open:
       t.guard = context.undos.pop().guard;
       pop_frame();
@@ -473,58 +546,44 @@ void leave_visit() {
   if (context.visits.size > 0) come_back(context.automaton->transitions[context.visits.top().transition]);
 }
 
-// The state's own work on arrival: counting the step, polling, accepting.
-// False when the visit ends here.
-bool arrival_goes_on(const char* position, int state) {
-  if (context.steps_left == 0) {
-    give_up();
-    return false;
-  }
-  if (context.steps_left > 0) --context.steps_left;
-  if (--context.steps_to_poll <= 0) {
-    context.steps_to_poll = ere_poll_steps;
-    if (poll_hook && poll_hook()) {
-      context.interrupted = true;
-      give_up();
-      return false;
-    }
-  }
-  if (context.automaton->flags[state] & ere_state_accepting) {
-    record_best(position);
-    if (stops_at_accept(context.flags)) return false;
-  }
-  return true;
-}
-
 void walk(const char* position, int state) {
   if (!arrive(position, state)) return;
   EreAutomaton* a = context.automaton;
   while (context.visits.size > 0) {
+    // The visit is named by its index: a new one may move the array.
+    int top = context.visits.size - 1;
+    Visit& v = context.visits.items[top];
+    if (v.transition == arrived) {
+      int loop = context.lookahead->loop_first[static_cast<size_t>(v.state)];
+      if (loop >= 0) run_on(v, loop);
+    }
+    const char* at = context.text + v.offset;
+    int i = v.transition == arrived ? a->heads[v.state] : a->transitions[v.transition].next;
+    for (; i >= 0 && !context.stopped; i = a->transitions[i].next) {
+      context.visits.items[top].transition = static_cast<std::int16_t>(i);
+      if (try_transition(at, a->transitions[i], i)) break;
+    }
     if (context.stopped) {
-      leave_visit();
+      while (context.visits.size > 0) leave_visit();
+      return;
+    }
+    if (i >= 0) continue;
+    Visit& done = context.visits.items[top];
+    if (done.offset > done.run_from) {
+      // The visit one position back in the run comes back from its loop.
+      int loop = context.lookahead->loop_first[static_cast<size_t>(done.state)];
+      --done.offset;
+      if (context.through_groups) {
+        while (done.offset >= done.run_from && quiet_after_loop(context.text + done.offset, loop)) --done.offset;
+        if (done.offset < done.run_from) {
+          leave_visit();
+          continue;
+        }
+      }
+      done.transition = static_cast<std::int16_t>(loop);
       continue;
     }
-    Visit& v = context.visits.top();
-    const char* at = context.text + v.offset;
-    int i;
-    if (v.transition == arrived) {
-      if (!arrival_goes_on(at, v.state)) {
-        leave_visit();
-        continue;
-      }
-      i = a->heads[v.state];
-    } else {
-      i = a->transitions[v.transition].next;
-    }
-    // The visit is named by its index from here on: a new one may move the
-    // array.
-    int top = context.visits.size - 1;
-    for (; i >= 0; i = a->transitions[i].next) {
-      context.visits.items[top].transition = static_cast<std::int16_t>(i);
-      if (try_transition(at, a->transitions[i])) break;
-      if (context.stopped) break;
-    }
-    if (i < 0 || context.stopped) leave_visit();
+    leave_visit();
   }
 }
 
