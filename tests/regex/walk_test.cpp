@@ -110,6 +110,15 @@ TEST(RegexWalk, AgreesWithPlainRecursion) {
                                          << show(plain);
         }
 
+        // Without captures the walk passes over what only they would show.
+        found = ere_walk_search(p, flags, x, start, &s1, &l1, nullptr);
+        if (ere_walk_exhausted) continue;
+        ASSERT_EQ(found, recursive_walk_search(p, flags, x, start, &s2, &l2, nullptr)) << what;
+        if (found) {
+          ASSERT_EQ(s1, s2) << what << " from " << start << " without captures";
+          ASSERT_EQ(l1, l2) << what << " from " << start << " without captures";
+        }
+
         found = ere_search_last(p, flags, x, end, &s1, &l1, &ours.captures);
         if (ere_walk_exhausted) continue;
         ASSERT_EQ(found, recursive_search_last(p, flags, x, end, &s2, &l2, &plain.captures)) << what;
