@@ -17,8 +17,9 @@ struct EreProgram {
   int start;
   int has_backref;     // anywhere in the tree: such patterns need the walk
   EreLinear* linear;   // built on the first search that can use it
-  // With back-references: a pattern without them whose matches include
-  // this one's (null when none could be built), made on first use.
+  // With back-references: a pattern without them that every text holding
+  // a match of this one matches too (null when none could be built), made
+  // on first use.
   EreProgram* superset;
   int superset_tried;
   EreLookahead* lookahead;  // the walk's, made on its first run

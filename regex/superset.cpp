@@ -172,11 +172,11 @@ void factors_of(EreNode* n, std::vector<EreNode*>& factors, std::vector<EreNode*
   }
 }
 
-// A text holds a match of .*x.y. exactly when it holds one of x.y, and one
-// of x.y where it holds one of x: so the runs of any characters at the ends
-// of each branch can go, losing at most a match at the text's first or last
-// positions. Without them a line test can look for the literal at a
-// branch's end.
+// A text that holds a match of a branch also holds one of the branch
+// without the runs of any characters at its ends: the rest of the match
+// lies inside it. For yes or no nothing is lost but the texts too short for
+// a dropped '.', and a line test of what remains can look for the literal
+// it now ends or begins with.
 EreNode* trim_any_ends(EreNode* n) {
   if (n->op == ere_op_alternation) {
     n->first.child = trim_any_ends(n->first.child);
