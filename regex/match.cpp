@@ -202,7 +202,7 @@ struct PairBlock {
 
 // A state reached at a text position, and the transition of it whose
 // continuation is being walked.
-constexpr std::int16_t arrived = -2;  // the state's own work is yet to do
+constexpr std::int16_t arrived = -2;  // none of its transitions tried yet
 // A state whose first transition reads one character and comes back to it
 // is visited once for a whole run of such characters: the visit stands for
 // one visit at each position from run_from to offset, each of the earlier
@@ -432,7 +432,8 @@ void run_on(Visit& v, int loop) {
 
 // Walks on from position through transition t of the top visit; false when
 // the zero-width step is already being followed at this position further up
-// the path (so a loop of such steps ends here) or memory ran out.
+// the path (so a loop of such steps ends here), when its target could do
+// nothing there, or when memory ran out.
 bool follow_guarded(const char* position, const char* next_position, EreTransition& t, int frame) {
   if (t.guard == position || !worth_visiting(next_position, t.target)) return false;
   if (!context.undos.push(Undo{t.guard, frame})) {
