@@ -237,3 +237,40 @@ TEST(RegexWalk, LongBackReferenceComparisonsArePolled) {
 }
 
 }  // namespace
+
+namespace {
+
+// A walk with captures passes over the positions of a run where nothing
+// after the loop goes on, but the group boundaries tried there write their
+// traces into the captures, which a later match copies out: each record,
+// pairs beyond the count included, is the plain recursion's.
+TEST(RegexWalk, PassedOverRunsLeaveTheSameCaptureTraces) {
+  const char* const patterns[] = {"(a*)x|aa", "(a+)y|a",  "((a*)x)*|ab", "(b|(a*)x)|ab",
+                                  "([ab]*)c|b", "a(a*)x|a+", "ba+(x)|ba",   "b(a*(x)|a)"};
+  std::mt19937 rng(77);
+  for (const char* pattern : patterns) {
+    int error;
+    EreProgram* p = ere_compile(pattern, 0, &error);
+    ASSERT_NE(p, nullptr) << pattern;
+    for (int t = 0; t < 200; ++t) {
+      std::string text;
+      for (int n = static_cast<int>(rng() % 10); n > 0; --n) text += "aaabx c"[rng() % 7];
+      const int n = static_cast<int>(text.size());
+      for (int start = 0; start <= n; ++start) {
+        for (int flags = 0; flags < 4; ++flags) {
+          Answer ours{}, plain{};
+          std::memset(&ours.captures, 0x5a, sizeof ours.captures);
+          std::memset(&plain.captures, 0x5a, sizeof plain.captures);
+          int length = ere_match_at(p, flags, text.c_str(), start, &ours.captures);
+          ours.end = length < 0 ? -1 : start + length;
+          plain.end = recursive_run_match(p, flags, text.c_str(), start, n, &plain.captures);
+          ASSERT_TRUE(same(ours, plain)) << pattern << " on '" << text << "' at " << start << " flags " << flags
+                                         << ": ours " << show(ours) << ", plain " << show(plain);
+        }
+      }
+    }
+    ere_free(p);
+  }
+}
+
+}  // namespace
