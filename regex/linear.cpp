@@ -1082,7 +1082,8 @@ __attribute__((noinline)) int walk_contains(EreProgram* program, int fold_case, 
 
 __attribute__((noinline)) int first_contains(EreProgram* program, int fold, const char* text, int start_offset) {
   if (start_offset < 0) return 0;
-  if (program->has_backref) return walk_contains(program, fold, text, start_offset);
+  if (program->has_backref)
+    return ere_superset_admits(program, fold, text, start_offset) ? walk_contains(program, fold, text, start_offset) : 0;
   EreLinear& l = linear_of(program);
   plan_contains(l);
   return linear_contains(l, fold, text, start_offset);
@@ -1111,6 +1112,7 @@ __attribute__((noinline)) int linear_contains_n(EreLinear& l, int fold, const ch
 __attribute__((noinline)) int first_contains_n(EreProgram* program, int fold, const char* text, int length) {
   if (length < 0) return 0;
   if (program->has_backref) {
+    if (!ere_superset_admits_n(program, fold, text, length)) return 0;
     // The walk needs the text's terminator.
     std::string copy(text, strnlen(text, static_cast<size_t>(length)));
     return walk_contains(program, fold, copy.c_str(), 0);

@@ -3,25 +3,151 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "regex/program.h"
+#include "regex/superset.h"
 
 long long ere_walk_step_limit = -1;
 bool ere_walk_exhausted = false;
 
+// For each state of the automaton, the characters at which a visit to it
+// can do anything at all: accept, or take a step that the character lets it
+// take, directly or after zero-width steps. A visit at any other character
+// would only count itself and end, so the walk does not make it. One table
+// looks through the group boundaries too; it serves walks without captures,
+// since the boundaries' writes of stray capture starts and lengths must stay
+// as they are when the caller reads the captures.
+struct EreLookahead {
+  static constexpr int words = 256 / 64;
+  std::vector<std::uint64_t> bits[2];  // [through groups], words per state
+  std::vector<std::uint64_t> read;     // what each transition of one character reads, words per transition
+  std::vector<int> loop_first;  // per state: its first transition when that one reads one character and loops
+
+  bool admits(int through_groups, int state, unsigned char c) const {
+    return (bits[through_groups][static_cast<size_t>(state) * words + (c >> 6)] >> (c & 63)) & 1;
+  }
+  bool reads(int transition, unsigned char c) const {
+    return (read[static_cast<size_t>(transition) * words + (c >> 6)] >> (c & 63)) & 1;
+  }
+};
+
 namespace {
 
 constexpr int max_groups = 20;
+
+void ere_lookahead_free(EreLookahead* l) { delete l; }
+
+void add_bytes(std::uint64_t* into, const EreTransition& t) {
+  for (unsigned c = 1; c < 256; ++c) {
+    bool has;
+    switch (t.kind) {
+      case ere_tr_char: has = c == static_cast<unsigned>(t.payload.character); break;
+      case ere_tr_not_char: has = c != static_cast<unsigned>(t.payload.character); break;
+      case ere_tr_string: has = c == t.payload.string[1]; break;
+      case ere_tr_any: has = true; break;
+      case ere_tr_set: has = ere_set_has(t.payload.set, c); break;
+      case ere_tr_word: has = ere_is_word_char(static_cast<unsigned char>(c)); break;
+      case ere_tr_nonword: has = !ere_is_word_char(static_cast<unsigned char>(c)); break;
+      default: has = false; break;
+    }
+    if (has) into[c >> 6] |= std::uint64_t{1} << (c & 63);
+  }
+}
+
+// The characters of one state, following zero-width steps from it; every
+// character, the terminator too, when it may accept or read a capture
+// (which may be empty).
+void lookahead_of(const EreAutomaton* a, int state, bool through_groups, std::uint64_t* into) {
+  std::vector<int> stack{state};
+  std::vector<bool> seen(static_cast<size_t>(a->state_count), false);
+  while (!stack.empty()) {
+    int q = stack.back();
+    stack.pop_back();
+    if (seen[static_cast<size_t>(q)]) continue;
+    seen[static_cast<size_t>(q)] = true;
+    bool every = (a->flags[q] & ere_state_accepting) != 0;
+    for (int i = a->heads[q]; i >= 0 && !every; i = a->transitions[i].next) {
+      const EreTransition& t = a->transitions[i];
+      switch (t.kind) {
+        case ere_tr_backref: every = true; break;
+        case ere_tr_group_open:
+        case ere_tr_group_close:
+          if (through_groups) stack.push_back(t.target);
+          else every = true;
+          break;
+        case ere_tr_start_of_text:
+        case ere_tr_end_of_text:
+        case ere_tr_start_of_word:
+        case ere_tr_end_of_word:
+        case ere_tr_inside_word:
+        case ere_tr_word_boundary: stack.push_back(t.target); break;
+        default: add_bytes(into, t); break;
+      }
+    }
+    if (every) {
+      for (int w = 0; w < EreLookahead::words; ++w) into[w] = ~std::uint64_t{0};
+      return;
+    }
+  }
+}
+
+EreLookahead* lookahead_for(EreProgram* p) {
+  if (!p->lookahead) {
+    EreLookahead* l = new EreLookahead;
+    const EreAutomaton* a = p->automaton;
+    for (int through = 0; through < 2; ++through) {
+      l->bits[through].assign(static_cast<size_t>(a->state_count) * EreLookahead::words, 0);
+      for (int s = 0; s < a->state_count; ++s)
+        lookahead_of(a, s, through != 0, &l->bits[through][static_cast<size_t>(s) * EreLookahead::words]);
+    }
+    l->read.assign(static_cast<size_t>(a->transition_count) * EreLookahead::words, 0);
+    for (int i = 0; i < a->transition_count; ++i) {
+      if (a->transitions[i].kind != ere_tr_string)
+        add_bytes(&l->read[static_cast<size_t>(i) * EreLookahead::words], a->transitions[i]);
+    }
+    l->loop_first.assign(static_cast<size_t>(a->state_count), -1);
+    for (int q = 0; q < a->state_count; ++q) {
+      int i = a->heads[q];
+      if (i >= 0 && a->transitions[i].kind < ere_tr_epsilon && a->transitions[i].kind != ere_tr_string &&
+          a->transitions[i].target == q)
+        l->loop_first[static_cast<size_t>(q)] = i;
+    }
+    p->lookahead = l;
+  }
+  return p->lookahead;
+}
 
 bool prefers_shortest(int flags) { return (flags & ere_prefer_shortest) != 0; }
 bool stops_at_accept(int flags) { return (flags & ere_stop_at_accept) != 0; }
 
 void free_program(EreProgram* p) {
   if (!p) return;
+  free_program(p->superset);
   ere_free_tree(p->tree);
   ere_free_automaton(p->automaton);
   ere_linear_free(p->linear);
+  ere_lookahead_free(p->lookahead);
   std::free(p);
+}
+
+// The automaton of p->tree, with the minimum length and the start state;
+// false with *error set when it cannot be had.
+bool build_automaton(EreProgram* p, int* error) {
+  p->min_length = ere_tree_min_length(p->tree);
+  p->has_backref = ere_tree_has_any_backref(p->tree);
+  EreAutomaton* first = ere_new_automaton(error);
+  if (!first) return false;
+  int start = 0, accept = 0;
+  if (!ere_build_nfa(p->tree, first, &start, &accept)) {
+    *error = ere_error_too_complex;
+  } else {
+    p->automaton = ere_new_automaton(error);
+    if (p->automaton && !ere_remove_epsilons(start, accept, first, p->automaton)) *error = ere_error_too_complex;
+  }
+  ere_free_automaton(first);
+  p->start = start;
+  return *error == 0;
 }
 
 }  // namespace
@@ -45,26 +171,10 @@ EreProgram* ere_compile(const char* pattern, int compile_flags, int* error) {
     free_program(p);
     return nullptr;
   }
-  p->min_length = ere_tree_min_length(p->tree);
-  p->has_backref = ere_tree_has_any_backref(p->tree);
-  EreAutomaton* first = ere_new_automaton(error);
-  if (!first) {
+  if (!build_automaton(p, error)) {
     free_program(p);
     return nullptr;
   }
-  int start = 0, accept = 0;
-  if (!ere_build_nfa(p->tree, first, &start, &accept)) {
-    *error = ere_error_too_complex;
-  } else {
-    p->automaton = ere_new_automaton(error);
-    if (p->automaton && !ere_remove_epsilons(start, accept, first, p->automaton)) *error = ere_error_too_complex;
-  }
-  ere_free_automaton(first);
-  if (*error) {
-    free_program(p);
-    return nullptr;
-  }
-  p->start = start;
   return p;
 }
 
@@ -92,11 +202,16 @@ struct PairBlock {
 
 // A state reached at a text position, and the transition of it whose
 // continuation is being walked.
-constexpr std::int16_t arrived = -2;  // the state's own work is yet to do
+constexpr std::int16_t arrived = -2;  // none of its transitions tried yet
+// A state whose first transition reads one character and comes back to it
+// is visited once for a whole run of such characters: the visit stands for
+// one visit at each position from run_from to offset, each of the earlier
+// ones following that first transition into the next.
 struct Visit {
   int offset;
   std::int16_t state;
   std::int16_t transition;
+  int run_from;
 };
 static_assert(ere_max_states <= 32767 && ere_max_transitions <= 32767, "visits hold states in 16 bits");
 
@@ -150,6 +265,8 @@ int (*poll_hook)() = nullptr;
 
 struct Context {
   EreAutomaton* automaton;
+  const EreLookahead* lookahead;
+  int through_groups;  // which of its tables serves this walk
   int flags;
   const char* text;
   const char* limit;
@@ -167,7 +284,16 @@ struct Context {
   Stack<int> free_blocks;
 };
 
-Context context = {nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr, -1, ere_poll_steps, false, false, {}, {}, {}, {}, {}};
+Context context = {nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, 0, nullptr, -1, ere_poll_steps, false, false,
+                   {}, {}, {}, {}, {}};
+
+// The kinds that read characters come first.
+bool consumes(const EreTransition& t) { return t.kind < ere_tr_epsilon; }
+
+// Whether a visit to the state at the position could do anything.
+bool worth_visiting(const char* position, int state) {
+  return context.lookahead->admits(context.through_groups, state, static_cast<unsigned char>(*position));
+}
 
 bool word_before(const char* position) {
   return position > context.text && ere_is_word_char(static_cast<unsigned char>(position[-1]));
@@ -240,20 +366,103 @@ void record_best(const char* position) {
   }
 }
 
+// The state's own work on arrival: counting the step, polling, accepting.
+// False when the path ends here, or the walk stops.
+bool arrival_goes_on(const char* position, int state) {
+  if (context.steps_left == 0) {
+    give_up();
+    return false;
+  }
+  if (context.steps_left > 0) --context.steps_left;
+  if (--context.steps_to_poll <= 0) {
+    context.steps_to_poll = ere_poll_steps;
+    if (poll_hook && poll_hook()) {
+      context.interrupted = true;
+      give_up();
+      return false;
+    }
+  }
+  if (context.automaton->flags[state] & ere_state_accepting) {
+    record_best(position);
+    if (stops_at_accept(context.flags)) return false;
+  }
+  return true;
+}
+
+// Arrival, then the visit. False when no visit is made.
 bool arrive(const char* position, int state) {
-  if (!context.visits.push(Visit{static_cast<int>(position - context.text), static_cast<std::int16_t>(state),
-                                 arrived})) {
+  if (!arrival_goes_on(position, state)) return false;
+  int offset = static_cast<int>(position - context.text);
+  if (!context.visits.push(Visit{offset, static_cast<std::int16_t>(state), arrived, offset})) {
     give_up();
     return false;
   }
   return true;
 }
 
+// Whether none of the transitions after the loop could lead anywhere from
+// the position, so that the run's visit there would end having done
+// nothing but the writes of the group boundaries among them.
+bool quiet_after_loop(const char* position, int loop) {
+  const EreAutomaton* a = context.automaton;
+  for (int i = a->transitions[loop].next; i >= 0; i = a->transitions[i].next) {
+    const EreTransition& t = a->transitions[i];
+    if (t.kind == ere_tr_backref || t.kind == ere_tr_string) return false;
+    if (consumes(t)) {
+      if (context.lookahead->reads(i, static_cast<unsigned char>(*position)) && worth_visiting(position + 1, t.target))
+        return false;
+    } else if (worth_visiting(position, t.target)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// What the group boundaries after the loop write when tried at the
+// position, before they find they lead nowhere: the same captures as at
+// every position the walk passed over, so the writes at the last of them
+// are those left.
+void leave_boundary_writes(const char* position, int loop) {
+  const EreAutomaton* a = context.automaton;
+  int offset = static_cast<int>(position - context.text);
+  for (int i = a->transitions[loop].next; i >= 0; i = a->transitions[i].next) {
+    const EreTransition& t = a->transitions[i];
+    if (t.kind == ere_tr_group_open) {
+      int count = context.frames.items[context.current].count;
+      if (count < ere_max_captures) {
+        EreCapture* pairs = pairs_of(context.current);
+        if (!pairs) return;
+        pairs[count].start = offset;
+      }
+    } else if (t.kind == ere_tr_group_close) {
+      int outer = context.frames.items[context.current].parent;
+      int count = context.frames.items[outer].count;
+      if (count < ere_max_captures) {
+        EreCapture* pairs = pairs_of(outer);
+        if (!pairs) return;
+        pairs[count].length = offset - pairs[count].start;
+      }
+    }
+  }
+}
+
+// A fresh visit to a state whose first transition loops on one character
+// takes in the whole run that transition would follow.
+void run_on(Visit& v, int loop) {
+  const char* q = context.text + v.offset;
+  while (context.lookahead->reads(loop, static_cast<unsigned char>(*q)) && worth_visiting(q + 1, v.state) &&
+         arrival_goes_on(q + 1, v.state))
+    ++q;
+  v.offset = static_cast<int>(q - context.text);
+  v.transition = static_cast<std::int16_t>(loop);
+}
+
 // Walks on from position through transition t of the top visit; false when
 // the zero-width step is already being followed at this position further up
-// the path (so a loop of such steps ends here) or memory ran out.
+// the path (so a loop of such steps ends here), when its target could do
+// nothing there, or when memory ran out.
 bool follow_guarded(const char* position, const char* next_position, EreTransition& t, int frame) {
-  if (t.guard == position) return false;
+  if (t.guard == position || !worth_visiting(next_position, t.target)) return false;
   if (!context.undos.push(Undo{t.guard, frame})) {
     give_up();
     return false;
@@ -272,7 +481,7 @@ bool enter_group(const char* position, EreTransition& t) {
     if (!pairs) return false;
     pairs[context.frames.items[outer].count].start = static_cast<int>(position - context.text);
   }
-  if (t.guard == position) return false;
+  if (t.guard == position || !worth_visiting(position, t.target)) return false;
   if (!context.frames.push(Frame{0, outer, -1})) {
     give_up();
     return false;
@@ -292,7 +501,7 @@ bool leave_group(const char* position, EreTransition& t) {
     EreCapture& c = pairs[context.frames.items[outer].count];
     c.length = static_cast<int>(position - context.text) - c.start;
   }
-  if (t.guard == position) return false;
+  if (t.guard == position || !worth_visiting(position, t.target)) return false;
   context.current = outer;
   ++context.frames.items[outer].count;
   if (follow_guarded(position, position, t, inner)) return true;
@@ -303,26 +512,20 @@ bool leave_group(const char* position, EreTransition& t) {
 
 // Tries transition t from position; true when the walk went on into its
 // target (a new visit is on top).
-bool try_transition(const char* position, EreTransition& t) {
+bool try_transition(const char* position, EreTransition& t, int i) {
   unsigned char c = static_cast<unsigned char>(*position);
-  switch (t.kind) {
-    case ere_tr_char:
-      return c == t.payload.character && c != 0 && arrive(position + 1, t.target);
-    case ere_tr_not_char:
-      return c != 0 && c != t.payload.character && arrive(position + 1, t.target);
-    case ere_tr_string: {
-      int n = t.payload.string[0];
-      return std::strncmp(position, reinterpret_cast<const char*>(t.payload.string + 1), static_cast<size_t>(n)) == 0 &&
-             arrive(position + n, t.target);
+  if (consumes(t)) {
+    int n = 1;
+    if (t.kind == ere_tr_string) {
+      n = t.payload.string[0];
+      if (std::strncmp(position, reinterpret_cast<const char*>(t.payload.string + 1), static_cast<size_t>(n)) != 0)
+        return false;
+    } else if (!context.lookahead->reads(i, c)) {
+      return false;
     }
-    case ere_tr_any:
-      return c != 0 && arrive(position + 1, t.target);
-    case ere_tr_set:
-      return c != 0 && ere_set_has(t.payload.set, c) && arrive(position + 1, t.target);
-    case ere_tr_word:
-      return ere_is_word_char(c) && arrive(position + 1, t.target);
-    case ere_tr_nonword:
-      return c != 0 && !ere_is_word_char(c) && arrive(position + 1, t.target);
+    return worth_visiting(position + n, t.target) && arrive(position + n, t.target);
+  }
+  switch (t.kind) {
     case ere_tr_start_of_text:
       return position == context.text && follow_guarded(position, position, t, -1);
     case ere_tr_end_of_text:
@@ -348,14 +551,8 @@ bool try_transition(const char* position, EreTransition& t) {
 // The walk has come back to the top visit through its transition t: what
 // following t changed is put back.
 void come_back(EreTransition& t) {
+  if (consumes(t)) return;
   switch (t.kind) {
-    case ere_tr_char:
-    case ere_tr_not_char:
-    case ere_tr_string:
-    case ere_tr_any:
-    case ere_tr_set:
-    case ere_tr_word:
-    case ere_tr_nonword: return;
     case ere_tr_group_open:
       t.guard = context.undos.pop().guard;
       pop_frame();
@@ -377,58 +574,49 @@ void leave_visit() {
   if (context.visits.size > 0) come_back(context.automaton->transitions[context.visits.top().transition]);
 }
 
-// The state's own work on arrival: counting the step, polling, accepting.
-// False when the visit ends here.
-bool arrival_goes_on(const char* position, int state) {
-  if (context.steps_left == 0) {
-    give_up();
-    return false;
-  }
-  if (context.steps_left > 0) --context.steps_left;
-  if (--context.steps_to_poll <= 0) {
-    context.steps_to_poll = ere_poll_steps;
-    if (poll_hook && poll_hook()) {
-      context.interrupted = true;
-      give_up();
-      return false;
-    }
-  }
-  if (context.automaton->flags[state] & ere_state_accepting) {
-    record_best(position);
-    if (stops_at_accept(context.flags)) return false;
-  }
-  return true;
-}
-
 void walk(const char* position, int state) {
   if (!arrive(position, state)) return;
   EreAutomaton* a = context.automaton;
   while (context.visits.size > 0) {
-    if (context.stopped) {
-      leave_visit();
-      continue;
-    }
-    Visit& v = context.visits.top();
-    const char* at = context.text + v.offset;
-    int i;
+    // The visit is named by its index: a new one may move the array.
+    int top = context.visits.size - 1;
+    Visit& v = context.visits.items[top];
     if (v.transition == arrived) {
-      if (!arrival_goes_on(at, v.state)) {
+      int loop = context.lookahead->loop_first[static_cast<size_t>(v.state)];
+      if (loop >= 0) run_on(v, loop);
+    }
+    const char* at = context.text + v.offset;
+    int i = v.transition == arrived ? a->heads[v.state] : a->transitions[v.transition].next;
+    for (; i >= 0 && !context.stopped; i = a->transitions[i].next) {
+      context.visits.items[top].transition = static_cast<std::int16_t>(i);
+      if (try_transition(at, a->transitions[i], i)) break;
+    }
+    if (context.stopped) {
+      while (context.visits.size > 0) leave_visit();
+      return;
+    }
+    if (i >= 0) continue;
+    Visit& done = context.visits.items[top];
+    if (done.offset > done.run_from) {
+      // The visit one position back in the run comes back from its loop.
+      int loop = context.lookahead->loop_first[static_cast<size_t>(done.state)];
+      --done.offset;
+      int last_quiet = -1;
+      while (done.offset >= done.run_from && quiet_after_loop(context.text + done.offset, loop))
+        last_quiet = done.offset--;
+      if (last_quiet >= 0) leave_boundary_writes(context.text + last_quiet, loop);
+      if (context.stopped) {
+        while (context.visits.size > 0) leave_visit();
+        return;
+      }
+      if (done.offset < done.run_from) {
         leave_visit();
         continue;
       }
-      i = a->heads[v.state];
-    } else {
-      i = a->transitions[v.transition].next;
+      done.transition = static_cast<std::int16_t>(loop);
+      continue;
     }
-    // The visit is named by its index from here on: a new one may move the
-    // array.
-    int top = context.visits.size - 1;
-    for (; i >= 0; i = a->transitions[i].next) {
-      context.visits.items[top].transition = static_cast<std::int16_t>(i);
-      if (try_transition(at, a->transitions[i])) break;
-      if (context.stopped) break;
-    }
-    if (i < 0 || context.stopped) leave_visit();
+    leave_visit();
   }
 }
 
@@ -447,6 +635,8 @@ void end_search() {
 int ere_run_match(EreProgram* program, int match_flags, const char* text, int start_offset, int limit_offset,
                  EreCaptures* captures) {
   context.automaton = program->automaton;
+  context.lookahead = lookahead_for(program);
+  context.through_groups = captures ? 0 : 1;
   context.flags = match_flags;
   context.text = text;
   context.limit = text + limit_offset;
@@ -458,6 +648,7 @@ int ere_run_match(EreProgram* program, int match_flags, const char* text, int st
   context.frames.size = 0;
   context.blocks.size = 0;
   context.free_blocks.size = 0;
+  if (!worth_visiting(text + start_offset, program->start)) return -1;
   if (context.frames.push(Frame{0, -1, 0}) && context.blocks.push(PairBlock{}))
     walk(text + start_offset, program->start);
   else
@@ -476,7 +667,48 @@ void start_budget() {
 bool use_linear(const EreProgram* program, const EreCaptures* captures) {
   return !program->has_backref && !captures;
 }
+
+// Nodes the copies of groups may take in a superset before further
+// back-references are widened to any text; far more than any pattern of a
+// line's length needs.
+constexpr int superset_copied_nodes = 2000;
+
+// The superset's program, built on first use: with copies of the groups,
+// or when its automaton would be too large, with any text for every
+// back-reference; null when neither can be built.
+EreProgram* superset_of(EreProgram* program) {
+  if (!program->has_backref) return program;
+  if (program->superset_tried) return program->superset;
+  program->superset_tried = 1;
+  for (int budget : {superset_copied_nodes, 0}) {
+    EreProgram* s = static_cast<EreProgram*>(std::calloc(1, sizeof(EreProgram)));
+    if (!s) return nullptr;
+    s->tree = ere_superset_tree(program->tree, budget);
+    int error = 0;
+    if (s->tree && build_automaton(s, &error)) {
+      program->superset = s;
+      return s;
+    }
+    free_program(s);
+  }
+  return nullptr;
+}
+
+int superset_verdict(int admits) {
+  if (!admits) start_budget();
+  return admits;
+}
 }  // namespace
+
+int ere_superset_admits(EreProgram* program, int fold_case, const char* text, int start_offset) {
+  EreProgram* s = superset_of(program);
+  return superset_verdict(!s || ere_contains(s, fold_case ? ere_fold_case : 0, text, start_offset));
+}
+
+int ere_superset_admits_n(EreProgram* program, int fold_case, const char* text, int length) {
+  EreProgram* s = superset_of(program);
+  return superset_verdict(!s || ere_contains_n(s, fold_case ? ere_fold_case : 0, text, length));
+}
 
 void ere_set_poll(int (*poll)()) { poll_hook = poll; }
 
@@ -508,6 +740,7 @@ int ere_search(EreProgram* program, int match_flags, const char* text, int start
     context.interrupted = false;
     return ere_linear_search(program, match_flags, text, start_offset, match_start, match_length);
   }
+  if (!ere_superset_admits(program, 0, text, start_offset)) return 0;
   return ere_walk_search(program, match_flags, text, start_offset, match_start, match_length, captures);
 }
 

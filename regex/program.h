@@ -8,6 +8,7 @@
 #include "regex/tree.h"
 
 struct EreLinear;
+struct EreLookahead;
 
 struct EreProgram {
   EreNode* tree;
@@ -16,6 +17,12 @@ struct EreProgram {
   int start;
   int has_backref;     // anywhere in the tree: such patterns need the walk
   EreLinear* linear;   // built on the first search that can use it
+  // With back-references: a pattern without them that every text holding
+  // a match of this one matches too (null when none could be built), made
+  // on first use.
+  EreProgram* superset;
+  int superset_tried;
+  EreLookahead* lookahead;  // the walk's, made on its first run
 };
 
 // Backtracking walk: the end offset of the preferred match from start_offset
@@ -24,6 +31,14 @@ int ere_run_match(EreProgram* program, int match_flags, const char* text, int st
                  EreCaptures* captures);
 int ere_walk_search(EreProgram* program, int match_flags, const char* text, int start_offset, int* match_start,
                     int* match_length, EreCaptures* captures);
+
+// Whether the superset of the pattern (the pattern itself when it has no
+// back-references) has a match in the text from start_offset, or in its
+// first `length` bytes: when it has none, neither has the pattern, and no
+// walk is needed. Answering no, it leaves the marks of a walk that found
+// nothing (not interrupted, not exhausted). fold_case: read A to Z as a to z.
+int ere_superset_admits(EreProgram* program, int fold_case, const char* text, int start_offset);
+int ere_superset_admits_n(EreProgram* program, int fold_case, const char* text, int length);
 
 // For tests and fuzzing: a walk that takes more steps than this many gives
 // up (ere_walk_exhausted is then set, as it is when the walk's memory runs

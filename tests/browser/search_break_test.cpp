@@ -6,9 +6,12 @@
 namespace {
 
 // The walk for this pattern on a line of x's doubles with every x: on 34 it
-// would run for most of an hour.
-const char* const hopeless_pattern = "(x*)*\\1y";
-const std::string hopeless_line(34, 'x');
+// would run for most of an hour. The xy at the end gets the line past the
+// quick test for a y after some x; no split of the x's before the w is
+// followed by its first part and a y.
+const char* const hopeless_pattern = "(x+)*\\1y";
+const std::string no_match_after_the_xs = "wxy";
+const std::string hopeless_line = std::string(34, 'x') + no_match_after_the_xs;
 
 class SearchBreak : public LineSearchFixture {
 protected:
@@ -69,7 +72,7 @@ TEST_F(SearchBreak, SlowLinesWithoutABreakAreSearchedToTheEnd)
     const std::string slow(16, 'x');
     Panel p;
     p.append_line(new LineText("start"));
-    p.append_line(new LineText(slow.c_str()));
+    p.append_line(new LineText((slow + no_match_after_the_xs).c_str()));
     p.append_line(new LineText((slow + "y").c_str()));
     EXPECT_EQ(press(p, '/', std::string(hopeless_pattern) + "\r\r"), 1);
     EXPECT_EQ(message(), "found pattern ok");

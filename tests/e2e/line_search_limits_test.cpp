@@ -131,13 +131,17 @@ TEST_P(LineSearchLimits, FindStopsOnALineTooLongToKeep)
 
 TEST_P(LineSearchLimits, BreakStopsAFindHopelessWithinOneLine)
 {
-    write_file(dir + "/defs.ini", "def main {\n    n8 \"first\"\n    buf 34 asc \"xs\"\n}\n");
-    write_file(dir + "/data.bin", "\x01" + std::string(34, 'x'));
+    // The xy at the end gets the line past the quick test for a y after
+    // some x; no split of the x's before the w is followed by its first
+    // part and a y.
+    const std::string xs = std::string(34, 'x') + "wxy";
+    write_file(dir + "/defs.ini", "def main {\n    n8 \"first\"\n    buf 37 asc \"xs\"\n}\n");
+    write_file(dir + "/data.bin", "\x01" + xs);
     TmuxSession t("hopeless", 80, 25, command(""));
     ASSERT_TRUE(t.wait_for("members of main at 0x00000000", 0));
-    ASSERT_TRUE(t.wait_for_row(4, "xs    : \"" + std::string(34, 'x') + "\""));
+    ASSERT_TRUE(t.wait_for_row(4, "xs    : \"" + xs + "\""));
     // Every x doubles the walk: this one would take most of an hour.
-    find_ere(t, "(x*)*\\1y");
+    find_ere(t, "(x+)*\\1y");
     ASSERT_TRUE(t.wait_for("searching for pattern ...", 2));
     // A break that lands before the search's own start is dropped as a
     // stale one, so it is sent again until one stops the search.

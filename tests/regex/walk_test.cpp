@@ -110,6 +110,15 @@ TEST(RegexWalk, AgreesWithPlainRecursion) {
                                          << show(plain);
         }
 
+        // Without captures the walk passes over what only they would show.
+        found = ere_walk_search(p, flags, x, start, &s1, &l1, nullptr);
+        if (ere_walk_exhausted) continue;
+        ASSERT_EQ(found, recursive_walk_search(p, flags, x, start, &s2, &l2, nullptr)) << what;
+        if (found) {
+          ASSERT_EQ(s1, s2) << what << " from " << start << " without captures";
+          ASSERT_EQ(l1, l2) << what << " from " << start << " without captures";
+        }
+
         found = ere_search_last(p, flags, x, end, &s1, &l1, &ours.captures);
         if (ere_walk_exhausted) continue;
         ASSERT_EQ(found, recursive_search_last(p, flags, x, end, &s2, &l2, &plain.captures)) << what;
@@ -168,9 +177,12 @@ int count_polls() { return ++polls > polls_before_break; }
 
 TEST(RegexWalk, PollBreaksAHopelessWalkOff) {
   int error;
-  EreProgram* p = ere_compile("(x*)*\\1y", 0, &error);
+  EreProgram* p = ere_compile("(x+)*\\1y", 0, &error);
   ASSERT_NE(p, nullptr);
-  const std::string hopeless(34, 'x');
+  // The xy at the end lets the text past the quick test for a y after
+  // some x, but no split of the x's before the w is followed by its first
+  // part and a y.
+  const std::string hopeless = std::string(34, 'x') + "wxy";
   ere_set_poll(count_polls);
   polls = 0;
   polls_before_break = 3;
@@ -222,6 +234,43 @@ TEST(RegexWalk, LongBackReferenceComparisonsArePolled) {
   EXPECT_EQ(ere_match_at(p, 0, (text + "y").c_str(), 0, nullptr), 20001);
   ere_set_poll(nullptr);
   ere_free(p);
+}
+
+}  // namespace
+
+namespace {
+
+// A walk with captures passes over the positions of a run where nothing
+// after the loop goes on, but the group boundaries tried there write their
+// traces into the captures, which a later match copies out: each record,
+// pairs beyond the count included, is the plain recursion's.
+TEST(RegexWalk, PassedOverRunsLeaveTheSameCaptureTraces) {
+  const char* const patterns[] = {"(a*)x|aa", "(a+)y|a",  "((a*)x)*|ab", "(b|(a*)x)|ab",
+                                  "([ab]*)c|b", "a(a*)x|a+", "ba+(x)|ba",   "b(a*(x)|a)"};
+  std::mt19937 rng(77);
+  for (const char* pattern : patterns) {
+    int error;
+    EreProgram* p = ere_compile(pattern, 0, &error);
+    ASSERT_NE(p, nullptr) << pattern;
+    for (int t = 0; t < 200; ++t) {
+      std::string text;
+      for (int n = static_cast<int>(rng() % 10); n > 0; --n) text += "aaabx c"[rng() % 7];
+      const int n = static_cast<int>(text.size());
+      for (int start = 0; start <= n; ++start) {
+        for (int flags = 0; flags < 4; ++flags) {
+          Answer ours{}, plain{};
+          std::memset(&ours.captures, 0x5a, sizeof ours.captures);
+          std::memset(&plain.captures, 0x5a, sizeof plain.captures);
+          int length = ere_match_at(p, flags, text.c_str(), start, &ours.captures);
+          ours.end = length < 0 ? -1 : start + length;
+          plain.end = recursive_run_match(p, flags, text.c_str(), start, n, &plain.captures);
+          ASSERT_TRUE(same(ours, plain)) << pattern << " on '" << text << "' at " << start << " flags " << flags
+                                         << ": ours " << show(ours) << ", plain " << show(plain);
+        }
+      }
+    }
+    ere_free(p);
+  }
 }
 
 }  // namespace
