@@ -15,24 +15,34 @@ namespace {
 // The white space that separates the words of a scan with %s.
 bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// The next blank-separated word from *p, as a scan with %s takes it: the
-// word is copied cut to max characters. False when there is none.
-bool next_word(const char** p, char* word, std::size_t max)
+// The next blank-separated word from *p, as a scan with %s takes it, left
+// where it is: its start and length. False when there is none.
+bool next_word_in_place(const char** p, const char** start, std::size_t* length)
 {
     const char* s = *p;
     while (*s && is_blank(*s))
         ++s;
     if (!*s)
         return false;
-    const char* start = s;
+    *start = s;
     while (*s && !is_blank(*s))
         ++s;
-    std::size_t n = std::size_t(s - start);
+    *length = std::size_t(s - *start);
+    *p = s;
+    return true;
+}
+
+// The same word copied, cut to max characters.
+bool next_word(const char** p, char* word, std::size_t max)
+{
+    const char* start;
+    std::size_t n;
+    if (!next_word_in_place(p, &start, &n))
+        return false;
     if (n > max)
         n = max;
     std::memcpy(word, start, n);
     word[n] = '\0';
-    *p = s;
     return true;
 }
 
@@ -77,14 +87,15 @@ bool next_hex_word(const char** p, Number* value)
 
 bool SymbolTable::read_arm(std::FILE* f, Number bias)
 {
-    char name[SYMBOL_NAME_MAX + 1];
     SymbolLineReader lines(f);
     while (lines.next()) {
         const char* p = lines.text();
+        const char* name;
+        std::size_t length;
         Number address;
-        if (!next_word(&p, name, SYMBOL_NAME_MAX) || !next_hex_word(&p, &address))
+        if (!next_word_in_place(&p, &name, &length) || !next_hex_word(&p, &address))
             continue;
-        if (!add(name, address + bias))
+        if (!add(name, length, address + bias))
             return false;
     }
     return !lines.failed();
@@ -97,18 +108,26 @@ bool SymbolTable::read_ksyms(std::FILE* f, Number bias)
 
 bool SymbolTable::read_ksyms_versioned(std::FILE* f, Number bias, const char* suffix)
 {
-    char name[SYMBOL_NAME_MAX + 1];
+    char cut[SYMBOL_NAME_MAX + 1];
     SymbolLineReader lines(f);
     while (lines.next()) {
         const char* p = lines.text();
+        const char* name;
+        std::size_t length;
         Number address;
-        if (!next_hex_word(&p, &address) || !next_word(&p, name, SYMBOL_NAME_MAX))
+        if (!next_hex_word(&p, &address) || !next_word_in_place(&p, &name, &length))
             continue;
         if (suffix) {
-            strip_version_suffix(name, suffix, 8);
-            strip_version_suffix(name, suffix, 16);
+            // The suffix is looked for at the end of the name as it is kept.
+            length = std::min<std::size_t>(length, SYMBOL_NAME_MAX);
+            std::memcpy(cut, name, length);
+            cut[length] = '\0';
+            strip_version_suffix(cut, suffix, 8);
+            strip_version_suffix(cut, suffix, 16);
+            name = cut;
+            length = std::strlen(cut);
         }
-        if (!add(name, address + bias))
+        if (!add(name, length, address + bias))
             return false;
     }
     return !lines.failed();

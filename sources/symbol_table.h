@@ -2,20 +2,13 @@
 #pragma once
 
 #include "foundation/number.h"
+#include "sources/symbol_records.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
-// Names read from files are cut to this many characters.
-inline constexpr int SYMBOL_NAME_MAX = 120;
 inline constexpr int SYMBOL_TABLE_GROWTH = 500;
-
-struct SymbolRecord {
-    SymbolRecord(const char* name_, Number address_);
-
-    Number address;
-    char name[124];
-};
 
 class SymbolTable {
 public:
@@ -48,7 +41,11 @@ public:
 
     bool find_name(const char* name, int* index) const;
     bool find_address(Number address, int* index) const;
+    // Adds a symbol whose name is cut to SYMBOL_NAME_MAX characters. The
+    // table is unsorted until the running load ends.
     bool add(const char* name, Number address);
+    // The same for a name of length characters that holds no NUL.
+    bool add(const char* name, std::size_t length, Number address);
 
 private:
     bool grow();
@@ -68,12 +65,7 @@ private:
     SymbolRecord** by_address;
     Number max_offset;
 
-    // Records are carved from blocks, so loading a million symbols costs a
-    // few hundred allocations, not a million.
-    struct RecordBlock;
-    RecordBlock* blocks = nullptr;
-    int block_used = 0;
-    SymbolRecord* new_record(const char* name, Number address);
+    SymbolRecords records;
 };
 
 extern SymbolTable symbol_table;
