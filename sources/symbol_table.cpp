@@ -125,12 +125,23 @@ bool SymbolTable::add(const char* name, std::size_t length, Number address)
 {
     if (count == capacity && !grow())
         return false;
-    SymbolRecord* r = records.add(name, length, address);
+    SymbolRecord* r = records[0].add(name, length, address);
     if (!r)
         return false;
     by_name[count] = r;
     by_address[count] = r;
     ++count;
+    return true;
+}
+
+bool SymbolTable::append(SymbolRecord* const* list, std::size_t n)
+{
+    while (std::size_t(capacity - count) < n)
+        if (!grow())
+            return false;
+    std::memcpy(by_name + count, list, n * sizeof(SymbolRecord*));
+    std::memcpy(by_address + count, list, n * sizeof(SymbolRecord*));
+    count += std::int32_t(n);
     return true;
 }
 

@@ -9,6 +9,13 @@
 #include <cstdio>
 
 inline constexpr int SYMBOL_TABLE_GROWTH = 500;
+// A file is parsed by up to this many threads, each with its own records.
+inline constexpr int SYMBOL_READ_THREADS_MAX = 8;
+// Smaller files are parsed by the calling thread alone.
+inline constexpr long SYMBOL_PARALLEL_READ_MIN = 1 << 21;
+
+struct SymbolLine;
+struct ParsedSymbol;
 
 class SymbolTable {
 public:
@@ -50,6 +57,12 @@ public:
 private:
     bool grow();
     void sort();
+    bool append(SymbolRecord* const* list, std::size_t n);
+
+    // Reads every line of f with parse, on several threads when f is large,
+    // and adds the symbols in the order of their lines.
+    using LineParser = bool (*)(const SymbolLine& line, const char* suffix, ParsedSymbol* out);
+    bool read_lines(std::FILE* f, Number bias, LineParser parse, const char* suffix);
 
     bool read_arm(std::FILE* f, Number bias);
     bool read_ksyms(std::FILE* f, Number bias);
@@ -65,7 +78,7 @@ private:
     SymbolRecord** by_address;
     Number max_offset;
 
-    SymbolRecords records;
+    SymbolRecords records[SYMBOL_READ_THREADS_MAX];
 };
 
 extern SymbolTable symbol_table;
