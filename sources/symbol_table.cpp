@@ -136,6 +136,8 @@ bool SymbolTable::add(const char* name, std::size_t length, Number address)
 
 bool SymbolTable::append(SymbolRecord* const* list, std::size_t n)
 {
+    if (n == 0)
+        return true;
     while (std::size_t(capacity - count) < n)
         if (!grow())
             return false;
