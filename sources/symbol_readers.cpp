@@ -136,14 +136,15 @@ bool parse_ksyms_line(const SymbolLine& line, const char* suffix, ParsedSymbol* 
 
 bool parse_aix_nm_line(const SymbolLine& line, const char*, ParsedSymbol* out);
 
-// The threads worth starting for f: one for a small file or one that is
-// not a regular file, whose size is not known.
+// The threads worth starting for f; one for a file that is not a regular
+// file, whose size is not known.
 int read_threads_for(std::FILE* f)
 {
     struct stat st;
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < SYMBOL_PARALLEL_READ_MIN)
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))
         return 1;
-    return std::min(symbol_sort_threads(), SYMBOL_READ_THREADS_MAX);
+    const long by_size = long(std::min<off_t>(st.st_size / SYMBOL_READ_BYTES_PER_THREAD, SYMBOL_READ_THREADS_MAX));
+    return int(std::clamp<long>(by_size, 1, std::min(symbol_sort_threads(), SYMBOL_READ_THREADS_MAX)));
 }
 
 // The part of [0, n) that thread t of threads works on.
@@ -151,15 +152,15 @@ std::size_t share(std::size_t n, int threads, int t) { return n * std::size_t(t)
 
 }  // namespace
 
-// The calling thread fills a batch of lines, then it and the others each
-// parse their share of it into records of their own; their records join
-// the table in the order of the lines, so the table is as one thread would
-// have made it.
+// The calling thread reads the file into batches of lines; while it fills
+// one, the other threads each parse their share of the last into records
+// of their own. The records join the table in the order of their lines, so
+// the table is as one thread would have made it.
 bool SymbolTable::read_lines(std::FILE* f, Number bias, LineParser parse, const char* suffix)
 {
     SymbolLineReader lines(f);
-    SymbolLineBatch batch;
-    if (!batch.ready())
+    SymbolLineBatch batches[2];
+    if (!batches[0].ready() || !batches[1].ready())
         return false;
     const int wanted = read_threads_for(f);
     std::unique_ptr<SymbolRecord*[]> found[SYMBOL_READ_THREADS_MAX];
@@ -171,13 +172,14 @@ bool SymbolTable::read_lines(std::FILE* f, Number bias, LineParser parse, const 
     if (threads == 0)
         return false;
     std::atomic<bool> out_of_memory{false};
-    auto work = [&](int t) {
+    // Thread t parses part of parsers parts of batch.
+    auto work = [&](int t, const SymbolLineBatch& batch, int parsers, int part) {
         ParsedSymbol p;
         std::size_t n = 0;
-        for (std::size_t i = share(batch.size(), threads, t); i < share(batch.size(), threads, t + 1); ++i) {
+        for (std::size_t i = share(batch.size(), parsers, part); i < share(batch.size(), parsers, part + 1); ++i) {
             if (!parse(batch[i], suffix, &p))
                 continue;
-            SymbolRecord* r = records[t].add(p.name, p.length, p.address + bias);
+            SymbolRecord* r = stores[t].records.add(p.name, p.length, p.address + bias);
             if (!r) {
                 out_of_memory = true;
                 break;
@@ -190,6 +192,7 @@ bool SymbolTable::read_lines(std::FILE* f, Number bias, LineParser parse, const 
     // The helpers wait for each new batch and say when their share is done.
     std::mutex m;
     std::condition_variable go, done;
+    const SymbolLineBatch* parsing = nullptr;
     unsigned batch_number = 0;
     int busy = 0;
     bool stop = false;
@@ -199,14 +202,18 @@ bool SymbolTable::read_lines(std::FILE* f, Number bias, LineParser parse, const 
         for (int t = 1; t < threads; ++t)
             helpers.emplace_back([&, t] {
                 for (unsigned seen = 0;;) {
+                    const SymbolLineBatch* batch;
+                    int parsers;
                     {
                         std::unique_lock<std::mutex> lock(m);
                         go.wait(lock, [&] { return stop || batch_number != seen; });
                         if (stop)
                             return;
                         seen = batch_number;
+                        batch = parsing;
+                        parsers = int(helpers.size());
                     }
-                    work(t);
+                    work(t, *batch, parsers, t - 1);
                     std::lock_guard<std::mutex> lock(m);
                     if (--busy == 0)
                         done.notify_one();
@@ -218,21 +225,28 @@ bool SymbolTable::read_lines(std::FILE* f, Number bias, LineParser parse, const 
     threads = int(helpers.size()) + 1;
 
     bool ok = true;
-    while (ok && batch.fill(lines)) {
-        {
-            std::lock_guard<std::mutex> lock(m);
-            busy = threads - 1;
-            ++batch_number;
-        }
-        go.notify_all();
-        work(0);
-        {
+    int current = 0;
+    bool more = batches[current].fill(lines);
+    while (ok && more) {
+        if (helpers.empty()) {
+            work(0, batches[current], 1, 0);
+            more = batches[1 - current].fill(lines);
+        } else {
+            {
+                std::lock_guard<std::mutex> lock(m);
+                parsing = &batches[current];
+                busy = int(helpers.size());
+                ++batch_number;
+            }
+            go.notify_all();
+            more = batches[1 - current].fill(lines);
             std::unique_lock<std::mutex> lock(m);
             done.wait(lock, [&] { return busy == 0; });
         }
-        for (int t = 0; t < threads && ok; ++t)
+        for (int t = helpers.empty() ? 0 : 1; t < threads && ok; ++t)
             ok = append(found[t].get(), found_count[t]);
         ok = ok && !out_of_memory;
+        current = 1 - current;
     }
     {
         std::lock_guard<std::mutex> lock(m);

@@ -125,7 +125,7 @@ bool SymbolTable::add(const char* name, std::size_t length, Number address)
 {
     if (count == capacity && !grow())
         return false;
-    SymbolRecord* r = records[0].add(name, length, address);
+    SymbolRecord* r = stores[0].records.add(name, length, address);
     if (!r)
         return false;
     by_name[count] = r;

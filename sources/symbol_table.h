@@ -9,10 +9,11 @@
 #include <cstdio>
 
 inline constexpr int SYMBOL_TABLE_GROWTH = 500;
-// A file is parsed by up to this many threads, each with its own records.
+// A file is parsed by up to this many threads, each with its own records:
+// one for every SYMBOL_READ_BYTES_PER_THREAD bytes of the file, so that a
+// small file is not given more memory for threads than for its symbols.
 inline constexpr int SYMBOL_READ_THREADS_MAX = 8;
-// Smaller files are parsed by the calling thread alone.
-inline constexpr long SYMBOL_PARALLEL_READ_MIN = 1 << 21;
+inline constexpr long SYMBOL_READ_BYTES_PER_THREAD = 1 << 21;
 
 struct SymbolLine;
 struct ParsedSymbol;
@@ -78,7 +79,13 @@ private:
     SymbolRecord** by_address;
     Number max_offset;
 
-    SymbolRecords records[SYMBOL_READ_THREADS_MAX];
+    // Each parsing thread adds to its own store, each store on cache lines
+    // of its own, so that the threads never contend for one.
+    static constexpr std::size_t cache_line = 64;
+    struct alignas(cache_line) ThreadRecords {
+        SymbolRecords records;
+    };
+    ThreadRecords stores[SYMBOL_READ_THREADS_MAX];
 };
 
 extern SymbolTable symbol_table;

@@ -92,8 +92,9 @@ TEST(SymbolReadThreads, AFileGivesWhatItsPiecesGive)
         SCOPED_TRACE(format);
         std::string whole;
         std::vector<std::string> pieces(1);
-        const std::size_t piece_max = std::size_t(SYMBOL_PARALLEL_READ_MIN) / 2;
-        while (whole.size() < 3 * std::size_t(SYMBOL_PARALLEL_READ_MIN) + SYMBOL_BATCH_BYTES / 3) {
+        // Pieces for one thread each, and a whole for three.
+        const std::size_t piece_max = std::size_t(SYMBOL_READ_BYTES_PER_THREAD) / 2;
+        while (whole.size() < 3 * std::size_t(SYMBOL_READ_BYTES_PER_THREAD) + SYMBOL_BATCH_BYTES / 3) {
             const std::string line = random_line(format, r);
             whole += line;
             if (pieces.back().size() + line.size() > piece_max)
@@ -123,7 +124,7 @@ TEST(SymbolReadThreads, TheLastLinesOfALargeFile)
     const std::string dir = make_scratch_dir();
     std::string text;
     int lines = 0;
-    while (text.size() < std::size_t(SYMBOL_PARALLEL_READ_MIN) + 7) {
+    while (text.size() < 3 * std::size_t(SYMBOL_READ_BYTES_PER_THREAD) + 7) {
         text += "s" + std::to_string(lines) + " " + hex(std::uint64_t(lines) * 16) + "\n";
         ++lines;
     }
@@ -138,7 +139,7 @@ TEST(SymbolReadThreads, TheLastLinesOfALargeFile)
     EXPECT_TRUE(t.lookup_name(("s" + std::to_string(lines - 1)).c_str(), &a));
     EXPECT_EQ(a, Number(lines - 1) * 16);
 
-    write_file(dir + "/none", std::string(std::size_t(SYMBOL_PARALLEL_READ_MIN) * 2, '\n'));
+    write_file(dir + "/none", std::string(std::size_t(SYMBOL_READ_BYTES_PER_THREAD) * 3, '\n'));
     SymbolTable empty;
     ASSERT_TRUE(empty.load((dir + "/none").c_str(), "ksyms", 0));
     EXPECT_EQ(empty.size(), 0);
