@@ -232,7 +232,9 @@ void sort_by_name(SymbolRecord** records, std::size_t n, int threads, SortScratc
                 return;
             depth += word_bytes;
         }
-        const auto key_of = [records, depth](std::size_t i) { return SortKey{name_word(records[i], depth), records[i]}; };
+        const auto key_of = [records, depth](std::size_t i) {
+            return SortKey{name_word(records[i], depth), records[i]};
+        };
         const auto sort_bucket = [depth](SortKey* b, std::size_t count) { sort_run(b, count, depth); };
         if (!sort_in_buckets(n, threads, key_of, scratch, sort_bucket)) {
             for (std::size_t i = 0; i < n; ++i)
