@@ -2,37 +2,58 @@
 // over-long line gives at most one symbol, with its name cut; what lies
 // between its head and its tail is never looked at.
 #include "foundation/number_text.h"
+#include "sources/symbol_line_batch.h"
 #include "sources/symbol_lines.h"
 #include "sources/symbol_table.h"
 
+#include "sources/symbol_sort.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
 
 namespace {
 
 // The white space that separates the words of a scan with %s.
 bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// The next blank-separated word from *p, as a scan with %s takes it: the
-// word is copied cut to max characters. False when there is none.
-bool next_word(const char** p, char* word, std::size_t max)
+// The next blank-separated word from *p, as a scan with %s takes it, left
+// where it is: its start and length. False when there is none.
+bool next_word_in_place(const char** p, const char** start, std::size_t* length)
 {
     const char* s = *p;
     while (*s && is_blank(*s))
         ++s;
     if (!*s)
         return false;
-    const char* start = s;
+    *start = s;
     while (*s && !is_blank(*s))
         ++s;
-    std::size_t n = std::size_t(s - start);
+    *length = std::size_t(s - *start);
+    *p = s;
+    return true;
+}
+
+// The same word copied, cut to max characters.
+bool next_word(const char** p, char* word, std::size_t max)
+{
+    const char* start;
+    std::size_t n;
+    if (!next_word_in_place(p, &start, &n))
+        return false;
     if (n > max)
         n = max;
     std::memcpy(word, start, n);
     word[n] = '\0';
-    *p = s;
     return true;
 }
 
@@ -75,19 +96,171 @@ bool next_hex_word(const char** p, Number* value)
 
 }  // namespace
 
+// What one line gave: a name, in the line itself or in buffer, and the
+// address before the bias.
+struct ParsedSymbol {
+    const char* name;
+    std::size_t length;
+    Number address;
+    char buffer[SYMBOL_NAME_MAX + 1];
+};
+
+namespace {
+
+// Each line parser reads one line of its format; false for a line that
+// holds no symbol. suffix is the version suffix of the ksyms forms.
+
+bool parse_arm_line(const SymbolLine& line, const char*, ParsedSymbol* out)
+{
+    const char* p = line.text;
+    return next_word_in_place(&p, &out->name, &out->length) && next_hex_word(&p, &out->address);
+}
+
+bool parse_ksyms_line(const SymbolLine& line, const char* suffix, ParsedSymbol* out)
+{
+    const char* p = line.text;
+    if (!next_hex_word(&p, &out->address) || !next_word_in_place(&p, &out->name, &out->length))
+        return false;
+    if (suffix) {
+        // The suffix is looked for at the end of the name as it is kept.
+        const std::size_t length = std::min<std::size_t>(out->length, SYMBOL_NAME_MAX);
+        std::memcpy(out->buffer, out->name, length);
+        out->buffer[length] = '\0';
+        strip_version_suffix(out->buffer, suffix, 8);
+        strip_version_suffix(out->buffer, suffix, 16);
+        out->name = out->buffer;
+        out->length = std::strlen(out->buffer);
+    }
+    return true;
+}
+
+bool parse_aix_nm_line(const SymbolLine& line, const char*, ParsedSymbol* out);
+
+// The threads worth starting for f; one for a file that is not a regular
+// file, whose size is not known.
+int read_threads_for(std::FILE* f)
+{
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))
+        return 1;
+    const long by_size = long(std::min<off_t>(st.st_size / SYMBOL_READ_BYTES_PER_THREAD, SYMBOL_READ_THREADS_MAX));
+    return int(std::clamp<long>(by_size, 1, std::min(symbol_sort_threads(), SYMBOL_READ_THREADS_MAX)));
+}
+
+// The part of [0, n) that thread t of threads works on.
+std::size_t share(std::size_t n, int threads, int t) { return n * std::size_t(t) / std::size_t(threads); }
+
+}  // namespace
+
+// The calling thread reads the file into batches of lines; while it fills
+// one, the other threads each parse their share of the last into records
+// of their own. The records join the table in the order of their lines, so
+// the table is as one thread would have made it.
+bool SymbolTable::read_lines(std::FILE* f, Number bias, LineParser parse, const char* suffix)
+{
+    SymbolLineReader lines(f);
+    SymbolLineBatch batches[2];
+    if (!batches[0].ready() || !batches[1].ready())
+        return false;
+    const int wanted = read_threads_for(f);
+    std::unique_ptr<SymbolRecord*[]> found[SYMBOL_READ_THREADS_MAX];
+    std::size_t found_count[SYMBOL_READ_THREADS_MAX] = {};
+    int threads = 0;
+    while (threads < wanted && (found[threads] = std::unique_ptr<SymbolRecord*[]>(
+                                    new (std::nothrow) SymbolRecord*[SYMBOL_BATCH_LINES])))
+        ++threads;
+    if (threads == 0)
+        return false;
+    std::atomic<bool> out_of_memory{false};
+    // Thread t parses part of parsers parts of batch.
+    auto work = [&](int t, const SymbolLineBatch& batch, int parsers, int part) {
+        ParsedSymbol p;
+        std::size_t n = 0;
+        for (std::size_t i = share(batch.size(), parsers, part); i < share(batch.size(), parsers, part + 1); ++i) {
+            if (!parse(batch[i], suffix, &p))
+                continue;
+            SymbolRecord* r = stores[t].records.add(p.name, p.length, p.address + bias);
+            if (!r) {
+                out_of_memory = true;
+                break;
+            }
+            found[t][n++] = r;
+        }
+        found_count[t] = n;
+    };
+
+    // The helpers wait for each new batch and say when their share is done.
+    std::mutex m;
+    std::condition_variable go, done;
+    const SymbolLineBatch* parsing = nullptr;
+    unsigned batch_number = 0;
+    int busy = 0;
+    bool stop = false;
+    std::vector<std::thread> helpers;
+    try {
+        helpers.reserve(std::size_t(threads - 1));
+        for (int t = 1; t < threads; ++t)
+            helpers.emplace_back([&, t] {
+                for (unsigned seen = 0;;) {
+                    const SymbolLineBatch* batch;
+                    int parsers;
+                    {
+                        std::unique_lock<std::mutex> lock(m);
+                        go.wait(lock, [&] { return stop || batch_number != seen; });
+                        if (stop)
+                            return;
+                        seen = batch_number;
+                        batch = parsing;
+                        parsers = int(helpers.size());
+                    }
+                    work(t, *batch, parsers, t - 1);
+                    std::lock_guard<std::mutex> lock(m);
+                    if (--busy == 0)
+                        done.notify_one();
+                }
+            });
+    } catch (...) {
+        // Fewer threads do the work.
+    }
+    threads = int(helpers.size()) + 1;
+
+    bool ok = true;
+    int current = 0;
+    bool more = batches[current].fill(lines);
+    while (ok && more) {
+        if (helpers.empty()) {
+            work(0, batches[current], 1, 0);
+            more = batches[1 - current].fill(lines);
+        } else {
+            {
+                std::lock_guard<std::mutex> lock(m);
+                parsing = &batches[current];
+                busy = int(helpers.size());
+                ++batch_number;
+            }
+            go.notify_all();
+            more = batches[1 - current].fill(lines);
+            std::unique_lock<std::mutex> lock(m);
+            done.wait(lock, [&] { return busy == 0; });
+        }
+        for (int t = helpers.empty() ? 0 : 1; t < threads && ok; ++t)
+            ok = append(found[t].get(), found_count[t]);
+        ok = ok && !out_of_memory;
+        current = 1 - current;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m);
+        stop = true;
+    }
+    go.notify_all();
+    for (std::thread& h : helpers)
+        h.join();
+    return ok && !lines.failed();
+}
+
 bool SymbolTable::read_arm(std::FILE* f, Number bias)
 {
-    char name[SYMBOL_NAME_MAX + 1];
-    SymbolLineReader lines(f);
-    while (lines.next()) {
-        const char* p = lines.text();
-        Number address;
-        if (!next_word(&p, name, SYMBOL_NAME_MAX) || !next_hex_word(&p, &address))
-            continue;
-        if (!add(name, address + bias))
-            return false;
-    }
-    return !lines.failed();
+    return read_lines(f, bias, parse_arm_line, nullptr);
 }
 
 bool SymbolTable::read_ksyms(std::FILE* f, Number bias)
@@ -97,21 +270,12 @@ bool SymbolTable::read_ksyms(std::FILE* f, Number bias)
 
 bool SymbolTable::read_ksyms_versioned(std::FILE* f, Number bias, const char* suffix)
 {
-    char name[SYMBOL_NAME_MAX + 1];
-    SymbolLineReader lines(f);
-    while (lines.next()) {
-        const char* p = lines.text();
-        Number address;
-        if (!next_hex_word(&p, &address) || !next_word(&p, name, SYMBOL_NAME_MAX))
-            continue;
-        if (suffix) {
-            strip_version_suffix(name, suffix, 8);
-            strip_version_suffix(name, suffix, 16);
-        }
-        if (!add(name, address + bias))
-            return false;
-    }
-    return !lines.failed();
+    return read_lines(f, bias, parse_ksyms_line, suffix);
+}
+
+bool SymbolTable::read_aix_nm(std::FILE* f, Number bias)
+{
+    return read_lines(f, bias, parse_aix_nm_line, nullptr);
 }
 
 namespace {
@@ -201,35 +365,34 @@ const char* cut_aix_fields(const char* line, const char* tail, char* name)
     return starts[n - fields];
 }
 
-}  // namespace
 
-bool SymbolTable::read_aix_nm(std::FILE* f, Number bias)
+bool parse_aix_nm_line(const SymbolLine& line, const char*, ParsedSymbol* out)
 {
-    char name[SYMBOL_NAME_MAX + 1];
+    char* const name = out->buffer;
     char type[SYMBOL_NAME_MAX + 1], value[SYMBOL_NAME_MAX + 1], size[SYMBOL_NAME_MAX + 1];
-    SymbolLineReader lines(f);
-    while (lines.next()) {
-        const char* p = extract_aix_name(lines.text(), name);
-        if (!lines.cut())
-            p = widen_aix_name(lines.text(), p, name);
-        else if (!begins_with_type_word(p))
-            p = cut_aix_fields(lines.text(), lines.tail(), name);
-        if (!next_word(&p, type, SYMBOL_NAME_MAX) || !next_word(&p, value, SYMBOL_NAME_MAX))
-            continue;
-        if (!next_word(&p, size, SYMBOL_NAME_MAX))
-            std::strcpy(size, "0");
-        if (type[0] == '\0' || type[1] != '\0' || !std::strchr("aAbBdDtT", type[0]))
-            continue;
-        // Small local data words are left out; their upper-case kin stay.
-        if (type[0] == 'd' && parse_number(size) == 4)
-            continue;
-        if (name[0] == '\0' || std::strncmp(name, "_$STATIC", 8) == 0)
-            continue;
-        if (!add(name, parse_number(value) + bias))
-            return false;
-    }
-    return !lines.failed();
+    const char* p = extract_aix_name(line.text, name);
+    if (!line.cut)
+        p = widen_aix_name(line.text, p, name);
+    else if (!begins_with_type_word(p))
+        p = cut_aix_fields(line.text, line.tail, name);
+    if (!next_word(&p, type, SYMBOL_NAME_MAX) || !next_word(&p, value, SYMBOL_NAME_MAX))
+        return false;
+    if (!next_word(&p, size, SYMBOL_NAME_MAX))
+        std::strcpy(size, "0");
+    if (type[0] == '\0' || type[1] != '\0' || !std::strchr("aAbBdDtT", type[0]))
+        return false;
+    // Small local data words are left out; their upper-case kin stay.
+    if (type[0] == 'd' && parse_number(size) == 4)
+        return false;
+    if (name[0] == '\0' || std::strncmp(name, "_$STATIC", 8) == 0)
+        return false;
+    out->name = name;
+    out->length = std::strlen(name);
+    out->address = parse_number(value);
+    return true;
 }
+
+}  // namespace
 
 bool SymbolTable::read_map(std::FILE* f, Number bias)
 {

@@ -20,8 +20,7 @@ struct SortKey {
     SymbolRecord* record;
 };
 
-constexpr std::size_t word_bytes = 8;
-constexpr std::size_t name_bytes = sizeof(SymbolRecord::name);
+constexpr std::size_t word_bytes = SymbolRecord::name_word;
 // Runs shorter than this are finished by comparing whole names.
 constexpr std::size_t small_run = 32;
 // Buckets per thread, so that a thread that ends early takes another.
@@ -30,17 +29,13 @@ constexpr int buckets_per_thread = 4;
 constexpr std::size_t samples_per_bucket = 64;
 
 // Name bytes depth..depth+7, most significant first. The zeros after a
-// name's end make a name sort before the longer names it begins.
+// name's end make a name sort before the longer names it begins. A record's
+// zeros reach the end of the word its NUL is in, so any depth that is a
+// multiple of the word and at most the name's length stays inside it.
 std::uint64_t name_word(const SymbolRecord* r, std::size_t depth)
 {
-    std::uint64_t w = 0;
-    if (depth + word_bytes <= name_bytes) {
-        std::memcpy(&w, r->name + depth, word_bytes);
-    } else {
-        unsigned char b[word_bytes] = {};
-        std::memcpy(b, r->name + depth, name_bytes - depth);
-        std::memcpy(&w, b, word_bytes);
-    }
+    std::uint64_t w;
+    std::memcpy(&w, r->name + depth, word_bytes);
     if constexpr (std::endian::native == std::endian::little)
         w = __builtin_bswap64(w);
     return w;
@@ -121,22 +116,39 @@ void run_threads(int threads, const Work& work)
 // The part of [0, n) that thread t of threads works on.
 std::size_t share(std::size_t n, int threads, int t) { return n * std::size_t(t) / std::size_t(threads); }
 
-// Moves k[0..n) into out[0..n) grouped in buckets of ascending word ranges,
-// equal words always in one bucket, then has the threads sort the buckets
-// with sort_bucket(keys, count). False when memory runs out.
-template <class SortBucket>
-bool sort_in_buckets(SortKey* k, SortKey* out, std::size_t n, int threads, const SortBucket& sort_bucket)
+// The arrays a sort works in, made once for both orders: a key for every
+// record and, when threads share the work, its bucket. A million records
+// take 17 MB while sorting.
+struct SortScratch {
+    SortScratch(std::size_t n, bool parallel)
+        : keys(new (std::nothrow) SortKey[n]), bucket_of(parallel ? new (std::nothrow) std::uint8_t[n] : nullptr)
+    {
+    }
+    bool ready(bool parallel) const { return keys && (!parallel || bucket_of); }
+    std::unique_ptr<SortKey[]> keys;
+    std::unique_ptr<std::uint8_t[]> bucket_of;
+};
+
+// Puts key_of(0..n) into out[0..n) grouped in buckets of ascending word
+// ranges, equal words always in one bucket, then has the threads sort the
+// buckets with sort_bucket(keys, count). The keys are made twice, once to
+// count the buckets and once to place them, so that no second array of
+// them is needed. False when memory runs out.
+template <class KeyOf, class SortBucket>
+bool sort_in_buckets(std::size_t n, int threads, const KeyOf& key_of, SortScratch& scratch,
+                     const SortBucket& sort_bucket)
 {
+    SortKey* const out = scratch.keys.get();
+    std::uint8_t* const bucket_of = scratch.bucket_of.get();
     const int buckets = threads * buckets_per_thread;
     const std::size_t sample_count = samples_per_bucket * std::size_t(buckets);
     std::unique_ptr<std::uint64_t[]> sample(new (std::nothrow) std::uint64_t[sample_count]);
-    std::unique_ptr<std::uint8_t[]> bucket_of(new (std::nothrow) std::uint8_t[n]);
     std::unique_ptr<std::size_t[]> counts(new (std::nothrow) std::size_t[std::size_t(threads) * buckets]);
     static_assert(SYMBOL_SORT_THREADS_MAX * buckets_per_thread <= 256, "bucket numbers are bytes");
-    if (!sample || !bucket_of || !counts)
+    if (!sample || !counts)
         return false;
     for (std::size_t i = 0; i < sample_count; ++i)
-        sample[i] = k[i * n / sample_count].word;
+        sample[i] = key_of(i * n / sample_count).word;
     std::sort(sample.get(), sample.get() + sample_count);
     std::uint64_t bounds[SYMBOL_SORT_THREADS_MAX * buckets_per_thread];
     for (int b = 0; b + 1 < buckets; ++b)
@@ -146,7 +158,7 @@ bool sort_in_buckets(SortKey* k, SortKey* out, std::size_t n, int threads, const
     run_threads(threads, [&](int t) {
         std::size_t* count = counts.get() + std::size_t(t) * buckets;
         for (std::size_t i = share(n, threads, t); i < share(n, threads, t + 1); ++i) {
-            const int b = int(std::upper_bound(bounds, bounds + buckets - 1, k[i].word) - bounds);
+            const int b = int(std::upper_bound(bounds, bounds + buckets - 1, key_of(i).word) - bounds);
             bucket_of[i] = std::uint8_t(b);
             ++count[b];
         }
@@ -172,7 +184,7 @@ bool sort_in_buckets(SortKey* k, SortKey* out, std::size_t n, int threads, const
     run_threads(threads, [&](int t) {
         std::size_t* place = counts.get() + std::size_t(t) * buckets;
         for (std::size_t i = share(n, threads, t); i < share(n, threads, t + 1); ++i)
-            out[place[bucket_of[i]]++] = k[i];
+            out[place[bucket_of[i]]++] = key_of(i);
     });
     std::atomic<int> next_bucket{0};
     run_threads(threads, [&](int) {
@@ -182,19 +194,82 @@ bool sort_in_buckets(SortKey* k, SortKey* out, std::size_t n, int threads, const
     return true;
 }
 
-// The sort keys of both sorts: a million records take 32 MB while sorting.
-struct KeyArrays {
-    explicit KeyArrays(std::size_t n, bool parallel)
-        : keys(new (std::nothrow) SortKey[n]), spare(parallel ? new (std::nothrow) SortKey[n] : nullptr)
-    {
-    }
-    bool ready(bool parallel) const { return keys && (!parallel || spare); }
-    std::unique_ptr<SortKey[]> keys, spare;
-};
-
 int threads_for(std::size_t n, int threads)
 {
     return n < SYMBOL_SORT_PARALLEL_MIN ? 1 : std::clamp(threads, 1, SYMBOL_SORT_THREADS_MAX);
+}
+
+// Whether every name has the same word at depth as the first.
+bool all_share_word(SymbolRecord* const* records, std::size_t n, int threads, std::size_t depth)
+{
+    const std::uint64_t first = name_word(records[0], depth);
+    std::atomic<bool> differ{false};
+    run_threads(threads, [&](int t) {
+        constexpr std::size_t stride = 4096;
+        for (std::size_t i = share(n, threads, t), end = share(n, threads, t + 1); i < end && !differ; i += stride)
+            for (std::size_t j = i; j < std::min(end, i + stride); ++j)
+                if (name_word(records[j], depth) != first) {
+                    differ = true;
+                    break;
+                }
+    });
+    return !differ;
+}
+
+void sort_by_name(SymbolRecord** records, std::size_t n, int threads, SortScratch& scratch)
+{
+    SortKey* const k = scratch.keys.get();
+    if (threads == 1) {
+        for (std::size_t i = 0; i < n; ++i)
+            k[i] = {name_word(records[i], 0), records[i]};
+        sort_run(k, n, 0);
+    } else {
+        // A prefix all the names share is skipped before they are shared
+        // out, or the threads would find all of them in one bucket.
+        std::size_t depth = 0;
+        while (all_share_word(records, n, threads, depth)) {
+            if (ends_name(name_word(records[0], depth)))
+                return;
+            depth += word_bytes;
+        }
+        const auto key_of = [records, depth](std::size_t i) {
+            return SortKey{name_word(records[i], depth), records[i]};
+        };
+        const auto sort_bucket = [depth](SortKey* b, std::size_t count) { sort_run(b, count, depth); };
+        if (!sort_in_buckets(n, threads, key_of, scratch, sort_bucket)) {
+            for (std::size_t i = 0; i < n; ++i)
+                k[i] = key_of(i);
+            sort_run(k, n, depth);
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        records[i] = k[i].record;
+}
+
+void sort_by_address(SymbolRecord** records, std::size_t n, int threads, SortScratch& scratch)
+{
+    SortKey* const k = scratch.keys.get();
+    const auto key_of = [records](std::size_t i) { return SortKey{std::uint64_t(records[i]->address), records[i]}; };
+    const auto sort_bucket = [](SortKey* b, std::size_t count) { std::sort(b, b + count, word_less); };
+    if (threads == 1 || !sort_in_buckets(n, threads, key_of, scratch, sort_bucket)) {
+        for (std::size_t i = 0; i < n; ++i)
+            k[i] = key_of(i);
+        sort_bucket(k, n);
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        records[i] = k[i].record;
+}
+
+void compare_sort_by_name(SymbolRecord** records, std::size_t n)
+{
+    std::sort(records, records + n,
+              [](const SymbolRecord* x, const SymbolRecord* y) { return compare_symbol_names(x, y) < 0; });
+}
+
+void compare_sort_by_address(SymbolRecord** records, std::size_t n)
+{
+    std::sort(records, records + n,
+              [](const SymbolRecord* x, const SymbolRecord* y) { return compare_symbol_addresses(x, y) < 0; });
 }
 
 }  // namespace
@@ -210,42 +285,11 @@ void sort_symbols_by_name(SymbolRecord** records, std::size_t n, int threads)
     if (n < 2)
         return;
     threads = threads_for(n, threads);
-    KeyArrays a(n, threads > 1);
-    if (!a.ready(threads > 1)) {
-        std::sort(records, records + n,
-                  [](const SymbolRecord* x, const SymbolRecord* y) { return compare_symbol_names(x, y) < 0; });
-        return;
-    }
-    SortKey* k = a.keys.get();
-    std::size_t depth = 0;
-    bool all_equal = false;
-    // A prefix all the names share is skipped before they are shared out,
-    // or the threads would find all of them in one bucket.
-    for (;;) {
-        run_threads(threads, [&](int t) {
-            for (std::size_t i = share(n, threads, t); i < share(n, threads, t + 1); ++i)
-                k[i] = {name_word(records[i], depth), records[i]};
-        });
-        if (threads == 1 || !std::all_of(k + 1, k + n, [&](const SortKey& x) { return x.word == k[0].word; }))
-            break;
-        if (ends_name(k[0].word)) {
-            all_equal = true;
-            break;
-        }
-        depth += word_bytes;
-    }
-    if (all_equal)
-        return;
-    SortKey* sorted = k;
-    if (threads == 1)
-        sort_run(k, n, depth);
-    else if (sort_in_buckets(k, a.spare.get(), n, threads,
-                             [depth](SortKey* b, std::size_t count) { sort_run(b, count, depth); }))
-        sorted = a.spare.get();
+    SortScratch scratch(n, threads > 1);
+    if (scratch.ready(threads > 1))
+        sort_by_name(records, n, threads, scratch);
     else
-        sort_run(k, n, depth);
-    for (std::size_t i = 0; i < n; ++i)
-        records[i] = sorted[i].record;
+        compare_sort_by_name(records, n);
 }
 
 void sort_symbols_by_address(SymbolRecord** records, std::size_t n, int threads)
@@ -253,40 +297,26 @@ void sort_symbols_by_address(SymbolRecord** records, std::size_t n, int threads)
     if (n < 2)
         return;
     threads = threads_for(n, threads);
-    KeyArrays a(n, threads > 1);
-    if (!a.ready(threads > 1)) {
-        std::sort(records, records + n,
-                  [](const SymbolRecord* x, const SymbolRecord* y) { return compare_symbol_addresses(x, y) < 0; });
-        return;
-    }
-    SortKey* k = a.keys.get();
-    for (std::size_t i = 0; i < n; ++i)
-        k[i] = {std::uint64_t(records[i]->address), records[i]};
-    SortKey* sorted = k;
-    auto sort_bucket = [](SortKey* b, std::size_t count) { std::sort(b, b + count, word_less); };
-    if (threads > 1 && sort_in_buckets(k, a.spare.get(), n, threads, sort_bucket))
-        sorted = a.spare.get();
+    SortScratch scratch(n, threads > 1);
+    if (scratch.ready(threads > 1))
+        sort_by_address(records, n, threads, scratch);
     else
-        sort_bucket(k, n);
-    for (std::size_t i = 0; i < n; ++i)
-        records[i] = sorted[i].record;
+        compare_sort_by_address(records, n);
 }
 
 void sort_symbols(SymbolRecord** by_name, SymbolRecord** by_address, std::size_t n, int threads)
 {
-    // The two orders are independent: the address sort, the quicker, runs
-    // beside the name sort with a share of the threads.
-    const int address_threads = std::max(1, threads / 3);
-    const int name_threads = std::max(1, threads - address_threads);
-    if (threads_for(n, threads) == 1) {
-        sort_symbols_by_name(by_name, n, threads);
-        sort_symbols_by_address(by_address, n, threads);
+    if (n < 2)
         return;
+    // One after the other, each with every thread, so that one set of keys
+    // serves both orders.
+    threads = threads_for(n, threads);
+    SortScratch scratch(n, threads > 1);
+    if (scratch.ready(threads > 1)) {
+        sort_by_name(by_name, n, threads, scratch);
+        sort_by_address(by_address, n, threads, scratch);
+    } else {
+        compare_sort_by_name(by_name, n);
+        compare_sort_by_address(by_address, n);
     }
-    run_threads(2, [&](int t) {
-        if (t == 0)
-            sort_symbols_by_name(by_name, n, name_threads);
-        else
-            sort_symbols_by_address(by_address, n, address_threads);
-    });
 }

@@ -5,63 +5,18 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <new>
-#include <sys/mman.h>
-#include <type_traits>
 
 SymbolTable symbol_table;
-
-SymbolRecord::SymbolRecord(const char* name_, Number address_) : address(address_)
-{
-    // Zeros after the end let the sort read the name a word at a time.
-    const std::size_t n = strnlen(name_, sizeof name - 1);
-    std::memcpy(name, name_, n);
-    std::memset(name + n, 0, sizeof name - n);
-}
 
 SymbolTable::SymbolTable()
     : count(0), capacity(0), by_name(nullptr), by_address(nullptr), max_offset(number_all_ones)
 {
 }
 
-// A block fills one large page where the system has them: a million
-// records then take some seventy page faults, not thirty thousand.
-struct SymbolTable::RecordBlock {
-    static constexpr std::size_t bytes = std::size_t(1) << 21;
-    static constexpr int size = int((bytes - sizeof(RecordBlock*)) / sizeof(SymbolRecord)) - 1;
-    RecordBlock* next;
-    alignas(SymbolRecord) unsigned char storage[std::size_t(size) * sizeof(SymbolRecord)];
-};
-
 SymbolTable::~SymbolTable()
 {
-    // Records are trivially destructible; freeing their blocks deletes them.
-    static_assert(std::is_trivially_destructible_v<SymbolRecord>);
-    while (RecordBlock* b = blocks) {
-        blocks = b->next;
-        ::operator delete(b, std::align_val_t(RecordBlock::bytes));
-    }
     std::free(by_name);
     std::free(by_address);
-}
-
-SymbolRecord* SymbolTable::new_record(const char* name, Number address)
-{
-    static_assert(sizeof(RecordBlock) <= RecordBlock::bytes);
-    if (!blocks || block_used == RecordBlock::size) {
-        void* raw = ::operator new(RecordBlock::bytes, std::align_val_t(RecordBlock::bytes), std::nothrow);
-        if (!raw)
-            return nullptr;
-#ifdef MADV_HUGEPAGE
-        madvise(raw, RecordBlock::bytes, MADV_HUGEPAGE);
-#endif
-        auto* b = new (raw) RecordBlock;
-        b->next = blocks;
-        blocks = b;
-        block_used = 0;
-    }
-    void* at = blocks->storage + std::size_t(block_used++) * sizeof(SymbolRecord);
-    return new (at) SymbolRecord(name, address);
 }
 
 int compare_symbol_names(const SymbolRecord* a, const SymbolRecord* b)
@@ -146,20 +101,16 @@ bool SymbolTable::grow()
     if (capacity > INT32_MAX - step)
         return false;
     const std::size_t n = std::size_t(capacity + step);
-    auto* names = static_cast<SymbolRecord**>(std::malloc(n * sizeof(SymbolRecord*)));
-    auto* addresses = static_cast<SymbolRecord**>(std::malloc(n * sizeof(SymbolRecord*)));
-    if (!names || !addresses) {
-        std::free(names);
-        std::free(addresses);
+    // A large array is moved by remapping its pages, not copied, and the old
+    // and new arrays are never both in memory. Should the second fail, the
+    // first is only larger than the capacity says.
+    auto* names = static_cast<SymbolRecord**>(std::realloc(by_name, n * sizeof(SymbolRecord*)));
+    if (!names)
         return false;
-    }
-    if (count > 0) {
-        std::memcpy(names, by_name, std::size_t(count) * sizeof(SymbolRecord*));
-        std::memcpy(addresses, by_address, std::size_t(count) * sizeof(SymbolRecord*));
-    }
-    std::free(by_name);
-    std::free(by_address);
     by_name = names;
+    auto* addresses = static_cast<SymbolRecord**>(std::realloc(by_address, n * sizeof(SymbolRecord*)));
+    if (!addresses)
+        return false;
     by_address = addresses;
     capacity += step;
     return true;
@@ -167,14 +118,32 @@ bool SymbolTable::grow()
 
 bool SymbolTable::add(const char* name, Number address)
 {
+    return add(name, strnlen(name, SYMBOL_NAME_MAX), address);
+}
+
+bool SymbolTable::add(const char* name, std::size_t length, Number address)
+{
     if (count == capacity && !grow())
         return false;
-    SymbolRecord* r = new_record(name, address);
+    SymbolRecord* r = stores[0].records.add(name, length, address);
     if (!r)
         return false;
     by_name[count] = r;
     by_address[count] = r;
     ++count;
+    return true;
+}
+
+bool SymbolTable::append(SymbolRecord* const* list, std::size_t n)
+{
+    if (n == 0)
+        return true;
+    while (std::size_t(capacity - count) < n)
+        if (!grow())
+            return false;
+    std::memcpy(by_name + count, list, n * sizeof(SymbolRecord*));
+    std::memcpy(by_address + count, list, n * sizeof(SymbolRecord*));
+    count += std::int32_t(n);
     return true;
 }
 

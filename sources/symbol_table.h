@@ -2,20 +2,21 @@
 #pragma once
 
 #include "foundation/number.h"
+#include "sources/symbol_records.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
-// Names read from files are cut to this many characters.
-inline constexpr int SYMBOL_NAME_MAX = 120;
 inline constexpr int SYMBOL_TABLE_GROWTH = 500;
+// A file is parsed by up to this many threads, each with its own records:
+// one for every SYMBOL_READ_BYTES_PER_THREAD bytes of the file, so that a
+// small file is not given more memory for threads than for its symbols.
+inline constexpr int SYMBOL_READ_THREADS_MAX = 8;
+inline constexpr long SYMBOL_READ_BYTES_PER_THREAD = 1 << 21;
 
-struct SymbolRecord {
-    SymbolRecord(const char* name_, Number address_);
-
-    Number address;
-    char name[124];
-};
+struct SymbolLine;
+struct ParsedSymbol;
 
 class SymbolTable {
 public:
@@ -48,11 +49,21 @@ public:
 
     bool find_name(const char* name, int* index) const;
     bool find_address(Number address, int* index) const;
+    // Adds a symbol whose name is cut to SYMBOL_NAME_MAX characters. The
+    // table is unsorted until the running load ends.
     bool add(const char* name, Number address);
+    // The same for a name of length characters that holds no NUL.
+    bool add(const char* name, std::size_t length, Number address);
 
 private:
     bool grow();
     void sort();
+    bool append(SymbolRecord* const* list, std::size_t n);
+
+    // Reads every line of f with parse, on several threads when f is large,
+    // and adds the symbols in the order of their lines.
+    using LineParser = bool (*)(const SymbolLine& line, const char* suffix, ParsedSymbol* out);
+    bool read_lines(std::FILE* f, Number bias, LineParser parse, const char* suffix);
 
     bool read_arm(std::FILE* f, Number bias);
     bool read_ksyms(std::FILE* f, Number bias);
@@ -68,12 +79,13 @@ private:
     SymbolRecord** by_address;
     Number max_offset;
 
-    // Records are carved from blocks, so loading a million symbols costs a
-    // few hundred allocations, not a million.
-    struct RecordBlock;
-    RecordBlock* blocks = nullptr;
-    int block_used = 0;
-    SymbolRecord* new_record(const char* name, Number address);
+    // Each parsing thread adds to its own store, each store on cache lines
+    // of its own, so that the threads never contend for one.
+    static constexpr std::size_t cache_line = 64;
+    struct alignas(cache_line) ThreadRecords {
+        SymbolRecords records;
+    };
+    ThreadRecords stores[SYMBOL_READ_THREADS_MAX];
 };
 
 extern SymbolTable symbol_table;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <malloc.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -163,25 +164,31 @@ constexpr bool memory_is_sanitized = false;
 constexpr bool memory_is_sanitized = false;
 #endif
 
-std::size_t mapped_bytes()
+// The process's private writable memory, which RLIMIT_DATA bounds. Unlike
+// the address space, it leaves out the reserved but unusable regions of
+// the allocator's per-thread heaps, which could otherwise grow unseen.
+std::size_t data_bytes()
 {
     std::ifstream status("/proc/self/status");
     std::string key;
     for (std::size_t kb; status >> key;)
-        if (key == "VmSize:" && status >> kb)
+        if (key == "VmData:" && status >> kb)
             return kb * 1024;
     return 0;
 }
 
-// Loads the file in a child whose address space can grow by only extra
+// Loads the file in a child whose writable memory can grow by only extra
 // bytes: 0 when the load failed, 1 when it claimed success although some
 // of the want symbols are missing, 2 when it read them all.
 int load_under_limit(const std::string& path, std::size_t extra, int want)
 {
     const pid_t child = fork();
     if (child == 0) {
-        rlimit limit{mapped_bytes() + extra, RLIM_INFINITY};
-        setrlimit(RLIMIT_AS, &limit);
+        // Memory the parent freed but the allocator kept would otherwise
+        // serve the load without reaching the limit.
+        malloc_trim(0);
+        rlimit limit{data_bytes() + extra, RLIM_INFINITY};
+        setrlimit(RLIMIT_DATA, &limit);
         SymbolTable t;
         if (!t.load(path.c_str(), "arm", 0))
             std::_Exit(0);
@@ -195,7 +202,7 @@ int load_under_limit(const std::string& path, std::size_t extra, int want)
 TEST_F(OverLongLines, MemoryRunningOutIsAFailureNotAShortTable)
 {
     if (memory_is_sanitized)
-        GTEST_SKIP() << "the sanitizer's allocator can't run under an address-space limit";
+        GTEST_SKIP() << "the sanitizer's allocator can't run under a memory limit";
     // A long line (which the arm form skips: its address is past the head)
     // before many symbols.
     std::string contents = std::string("first 10\n") + std::string(8 << 20, 'y') + " 20\n";

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,7 @@ std::string make_name(Names kind, Random& r)
         return std::string("driver_subsystem_component_function_") + std::to_string(r.below(100000));
     case Names::full_length: {
         // Up to the longest name a record holds, differing in the last bytes.
-        std::string s(SYMBOL_NAME_MAX + 3 - r.below(12), 'p');
+        std::string s(SYMBOL_NAME_MAX - r.below(12), 'p');
         s[s.size() - 1 - r.below(4)] = char('a' + r.below(3));
         return s;
     }
@@ -73,18 +74,50 @@ std::vector<Number> addresses_of(SymbolRecord* const* records, std::size_t n)
     return v;
 }
 
-// Sorts records both ways with the fast sorts and with a plain comparison
-// sort; equal names or addresses may end in any order, so the sequences of
-// names and of addresses are compared, and every record must still be there.
-void expect_sorts_agree(const std::vector<SymbolRecord>& records, int threads)
+// Records made as a table makes them, in the order they were made.
+struct Records {
+    SymbolRecords store;
+    std::vector<SymbolRecord*> list;
+    void emplace_back(const char* name, Number address)
+    {
+        SymbolRecord* r = store.add(name, std::strlen(name), address);
+        ASSERT_NE(r, nullptr);
+        list.push_back(r);
+    }
+    void reserve(std::size_t n) { list.reserve(n); }
+};
+
+// The plain answer: names and addresses as strings and numbers, put in
+// order by a stable sort of their own.
+std::vector<std::string> names_in_order(const Records& records)
 {
-    std::vector<SymbolRecord*> fast, slow;
-    for (const SymbolRecord& r : records)
-        fast.push_back(const_cast<SymbolRecord*>(&r));
-    slow = fast;
+    std::vector<std::string> v;
+    for (const SymbolRecord* r : records.list)
+        v.emplace_back(r->name);
+    std::stable_sort(v.begin(), v.end());
+    return v;
+}
+
+std::vector<Number> addresses_in_order(const Records& records)
+{
+    std::vector<Number> v;
+    for (const SymbolRecord* r : records.list)
+        v.push_back(r->address);
+    std::stable_sort(v.begin(), v.end());
+    return v;
+}
+
+// Sorts records both ways with the fast sorts, with a plain comparison sort
+// and as strings; equal names or addresses may end in any order, so the
+// sequences of names and of addresses are compared, and every record must
+// still be there.
+void expect_sorts_agree(const Records& records, int threads)
+{
+    std::vector<SymbolRecord*> fast = records.list, slow = records.list;
     sort_symbols_by_name(fast.data(), fast.size(), threads);
     std::sort(slow.begin(), slow.end(), [](auto* a, auto* b) { return compare_symbol_names(a, b) < 0; });
     ASSERT_EQ(names_of(fast.data(), fast.size()), names_of(slow.data(), slow.size()));
+    ASSERT_EQ(names_of(fast.data(), fast.size()), names_in_order(records));
     std::vector<SymbolRecord*> seen = fast;
     std::sort(seen.begin(), seen.end());
     ASSERT_TRUE(std::adjacent_find(seen.begin(), seen.end()) == seen.end());
@@ -92,15 +125,13 @@ void expect_sorts_agree(const std::vector<SymbolRecord>& records, int threads)
     sort_symbols_by_address(fast.data(), fast.size(), threads);
     std::sort(slow.begin(), slow.end(), [](auto* a, auto* b) { return compare_symbol_addresses(a, b) < 0; });
     ASSERT_EQ(addresses_of(fast.data(), fast.size()), addresses_of(slow.data(), slow.size()));
+    ASSERT_EQ(addresses_of(fast.data(), fast.size()), addresses_in_order(records));
     seen = fast;
     std::sort(seen.begin(), seen.end());
     ASSERT_TRUE(std::adjacent_find(seen.begin(), seen.end()) == seen.end());
 
     // Both at once, as a load sorts them.
-    std::vector<SymbolRecord*> names, addresses;
-    for (const SymbolRecord& r : records)
-        names.push_back(const_cast<SymbolRecord*>(&r));
-    addresses = names;
+    std::vector<SymbolRecord*> names = records.list, addresses = records.list;
     sort_symbols(names.data(), addresses.data(), names.size(), threads);
     ASSERT_EQ(addresses_of(addresses.data(), addresses.size()), addresses_of(slow.data(), slow.size()));
     std::sort(slow.begin(), slow.end(), [](auto* a, auto* b) { return compare_symbol_names(a, b) < 0; });
@@ -132,7 +163,7 @@ TEST(SymbolSort, AgreesWithAComparisonSortOnRandomTables)
             const std::size_t n = c.max_count > SYMBOL_SORT_PARALLEL_MIN
                                       ? SYMBOL_SORT_PARALLEL_MIN + r.below(c.max_count - SYMBOL_SORT_PARALLEL_MIN)
                                       : r.below(c.max_count);
-            std::vector<SymbolRecord> records;
+            Records records;
             records.reserve(n);
             // Few distinct addresses, so that many are shared.
             const std::size_t addresses = 1 + r.below(round % 2 ? 50 : 1000000);
@@ -150,7 +181,7 @@ TEST(SymbolSort, AgreesWithAComparisonSortOnRandomTables)
 TEST(SymbolSort, NamesAllEqualOrAllSharingTheirWholeLength)
 {
     for (const std::string& name : {std::string("same"), std::string(SYMBOL_NAME_MAX, 'q'), std::string()}) {
-        std::vector<SymbolRecord> records;
+        Records records;
         for (std::size_t i = 0; i < SYMBOL_SORT_PARALLEL_MIN + 5; ++i)
             records.emplace_back(name.c_str(), Number(i % 7));
         // One name that differs only in its last byte, at the end.

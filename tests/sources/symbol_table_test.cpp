@@ -516,3 +516,45 @@ TEST_F(SymbolFiles, RealKernelSymbols)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SymbolRecordStore, NamesOfEveryLengthEndInZerosToAWholeWordAndStayPut)
+{
+    SymbolRecords store;
+    std::vector<std::pair<const SymbolRecord*, std::string>> made;
+    // Enough records to fill several blocks.
+    for (int round = 0; round < 4000; ++round)
+        for (std::size_t length = 0; length <= std::size_t(SYMBOL_NAME_MAX) + 3; length += 7) {
+            std::string name(length, char('a' + round % 26));
+            const SymbolRecord* r = store.add(name.c_str(), name.size(), Number(round));
+            ASSERT_NE(r, nullptr);
+            name.resize(std::min(name.size(), std::size_t(SYMBOL_NAME_MAX)));
+            made.emplace_back(r, name);
+        }
+    for (const auto& [r, name] : made) {
+        ASSERT_EQ(std::string(r->name), name);
+        const std::size_t room = SymbolRecord::bytes_for(name.size()) - sizeof(SymbolRecord);
+        ASSERT_EQ(room % SymbolRecord::name_word, 0u);
+        ASSERT_GT(room, name.size());
+        for (std::size_t i = name.size(); i < room; ++i)
+            ASSERT_EQ(r->name[i], '\0') << name.size() << " " << i;
+    }
+}
+
+TEST(SymbolLookups, AddedNamesAreCutToWhatALookupCopies)
+{
+    SymbolTable t;
+    const std::string long_name(SYMBOL_NAME_MAX + 3, 'n');
+    ASSERT_TRUE(t.add(long_name.c_str(), 0x500));
+    // Room for exactly the longest name, as every caller gives.
+    char name[SYMBOL_NAME_MAX + 1];
+    Number offset = 1;
+    ASSERT_TRUE(t.lookup_address(name, 0x500, &offset));
+    EXPECT_EQ(std::string(name), long_name.substr(0, SYMBOL_NAME_MAX));
+    Number a = 0;
+    EXPECT_TRUE(t.lookup_name(long_name.substr(0, SYMBOL_NAME_MAX).c_str(), &a));
+    EXPECT_EQ(a, Number(0x500));
+}
+
+}  // namespace
