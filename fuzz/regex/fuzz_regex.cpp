@@ -98,10 +98,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       int sub_error;
       ere_substitute(x, s2, l2, &caps, "<\\1\\2>", out, sizeof out - 1, &sub_error);
     }
-    if (!caps_exhausted && !long_text) {
+    // The search may answer without walking (a text its superset refuses),
+    // so whether the recursion can finish is judged by the walk alone.
+    EreCaptures walk_caps{};
+    int ws = -1, wl = -1;
+    int walked_caps = ere_walk_search(p, flags, x, offset, &ws, &wl, &walk_caps);
+    if (!ere_walk_exhausted && !caps_exhausted) {
+      check(walked_caps == with_caps && (!with_caps || (ws == s2 && wl == l2 && same_captures(caps, walk_caps))),
+            "search and walk");
+    }
+    if (!ere_walk_exhausted && !long_text) {
       int ps = -1, pl = -1;
       int plain = recursive_walk_search(p, flags, x, offset, &ps, &pl, &plain_caps);
-      check(plain == with_caps && (!plain || (ps == s2 && pl == l2 && same_captures(caps, plain_caps))),
+      check(plain == walked_caps && (!plain || (ps == ws && pl == wl && same_captures(walk_caps, plain_caps))),
             "walk and recursion");
     }
     if (!caps_exhausted) {
