@@ -18,12 +18,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <string>
 
 #include "platform/cp437.h"
 #include "platform/pc.h"
 #include "platform/pc_machine.h"
+#include "platform/terminal_key_queue.h"
 #include "platform/terminal_keys.h"
 
 namespace {
@@ -66,7 +66,8 @@ struct Terminal {
     int escape_delay_ms = 100;
     TerminalKeyDecoder decoder;
     // Keys decoded but not yet in the machine's buffer, in the order typed.
-    std::deque<TerminalKeyEvent> backlog;
+    // While it is full nothing more is read: the rest waits in the tty.
+    TerminalKeyQueue backlog;
     std::chrono::steady_clock::time_point last_input;
     std::string last_shown;  // screen state of the last draw
 };
@@ -274,14 +275,7 @@ bool buffer_event(const TerminalKeyEvent& e) {
 
 void refill() {
     Terminal& t = tty();
-    while (!t.backlog.empty() && buffer_event(t.backlog.front())) t.backlog.pop_front();
-}
-
-void push_event(const TerminalKeyEvent& e) {
-    // Signals are raised as the key comes, however many keys wait before it.
-    if (!(attached ? attached->signal_event(e) : pc_signal_event(e))) return;
-    tty().backlog.push_back(e);
-    refill();
+    while (!t.backlog.empty() && buffer_event(t.backlog.front())) t.backlog.pop();
 }
 
 // What gives the terminal back in a hurry: attributes and cursor normal, the
@@ -344,9 +338,15 @@ void give_back_signals() {
     t.fatal_count = 0;
 }
 
+// Decodes what has come into the backlog, as far as it has room, and moves
+// it on into the machine's buffer. Signals are raised as each key is
+// decoded, however many keys wait before it.
 void drain(bool final) {
+    Terminal& t = tty();
     TerminalKeyEvent e;
-    while (tty().decoder.next(&e, final)) push_event(e);
+    while (!t.backlog.full() && t.decoder.next(&e, final))
+        if (attached ? attached->signal_event(e) : pc_signal_event(e)) t.backlog.push(e);
+    refill();
 }
 
 void handle_resize() {
@@ -560,7 +560,13 @@ void terminal_wait_input(int timeout_ms) {
     Terminal& t = tty();
     if (!t.open) return;
     if (resized) handle_resize();
-    refill();
+    drain(false);
+    // Every byte read may become a key: no more is read than the backlog
+    // has room for. While it is full the keys it holds are input enough,
+    // and what comes after them waits in the tty, holding back its writer.
+    std::size_t held = t.decoder.held();
+    if (t.backlog.room() <= held) return;
+    std::size_t readable = t.backlog.room() - held;
     // Held bytes (a lone Esc, say) become keys only once the escape delay
     // has passed since they came, however often we are asked.
     int wait = timeout_ms;
@@ -585,7 +591,7 @@ void terminal_wait_input(int timeout_ms) {
         return;
     }
     unsigned char buffer[256];
-    ssize_t got = read(t.fd, buffer, sizeof buffer);
+    ssize_t got = read(t.fd, buffer, readable < sizeof buffer ? readable : sizeof buffer);
     if (got <= 0) {
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) return;
         // The terminal is gone: nobody can ever type again.
@@ -599,18 +605,10 @@ void terminal_wait_input(int timeout_ms) {
 }
 
 void terminal_keys_taken() {
-    if (tty().open) refill();
+    if (tty().open) drain(false);
 }
 
-bool terminal_drop_break_key() {
-    std::deque<TerminalKeyEvent>& backlog = tty().backlog;
-    for (auto it = backlog.begin(); it != backlog.end(); ++it)
-        if (it->kind == TerminalKeyEvent::interrupt) {
-            backlog.erase(it);
-            return true;
-        }
-    return false;
-}
+bool terminal_drop_break_key() { return tty().backlog.drop_first_interrupt(); }
 
 void terminal_attach(const TerminalMachine* machine) {
     attached = machine;
