@@ -70,6 +70,7 @@ struct Terminal {
     TerminalKeyQueue backlog;
     std::chrono::steady_clock::time_point last_input;
     std::string last_shown;  // screen state of the last draw
+    bool show_put_off = false;  // a draw waits for the keys that came first
 };
 
 Terminal& tty() {
@@ -349,6 +350,12 @@ void drain(bool final) {
     refill();
 }
 
+// Bytes the tty has and we have not read.
+bool input_pending() {
+    int count = 0;
+    return ioctl(tty().fd, FIONREAD, &count) == 0 && count > 0;
+}
+
 void handle_resize() {
     resized = 0;
     winsize ws{};
@@ -490,6 +497,14 @@ void terminal_close() {
 void terminal_show() {
     Terminal& t = tty();
     if (!t.open) return;
+    // While more keys wait than the machine's buffer holds, or come already
+    // (a paste), each screen would be replaced by the next at once: the
+    // screen is drawn when they have been taken.
+    if (!t.backlog.empty() || input_pending()) {
+        t.show_put_off = true;
+        return;
+    }
+    t.show_put_off = false;
     bool force = false;
     if (resized) {
         resized = 0;
@@ -580,6 +595,9 @@ void terminal_wait_input(int timeout_ms) {
             may_flush = true;
         }
     }
+    // A draw put off for input that then gave no key (a break, a sequence
+    // we do not know) is made before the wait.
+    if (wait != 0 && t.show_put_off) terminal_show();
     pollfd p{t.fd, POLLIN, 0};
     int n = poll(&p, 1, wait);
     if (n < 0) {
