@@ -71,6 +71,7 @@ struct Terminal {
     std::chrono::steady_clock::time_point last_input;
     std::string last_shown;  // screen state of the last draw
     bool show_put_off = false;  // a draw waits for the keys that came first
+    bool keys_taken = false;    // since the last draw
 };
 
 Terminal& tty() {
@@ -497,14 +498,16 @@ void terminal_close() {
 void terminal_show() {
     Terminal& t = tty();
     if (!t.open) return;
-    // While more keys wait than the machine's buffer holds, or come already
-    // (a paste), each screen would be replaced by the next at once: the
-    // screen is drawn when they have been taken.
-    if (!t.backlog.empty() || input_pending()) {
+    // While the machine takes keys and more wait than its buffer holds, or
+    // come already (a paste), each screen would be replaced by the next at
+    // once: the screen is drawn when they have been taken. A machine busy
+    // with other things draws as ever.
+    if (t.keys_taken && (!t.backlog.empty() || input_pending())) {
         t.show_put_off = true;
         return;
     }
     t.show_put_off = false;
+    t.keys_taken = false;
     bool force = false;
     if (resized) {
         resized = 0;
@@ -623,7 +626,9 @@ void terminal_wait_input(int timeout_ms) {
 }
 
 void terminal_keys_taken() {
-    if (tty().open) drain(false);
+    if (!tty().open) return;
+    tty().keys_taken = true;
+    drain(false);
 }
 
 bool terminal_drop_break_key() { return tty().backlog.drop_first_interrupt(); }
