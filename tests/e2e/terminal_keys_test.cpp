@@ -141,6 +141,29 @@ TEST_P(LongPaste, ComesWholeAfterAnAutoRefreshThatTookNoKeys)
     expect_all_keys_taken(tmux);
 }
 
+TEST_P(LongPaste, ABreakBehindPastedKeysEndsAnAutoRefreshAndTheKeysStay)
+{
+    // Fewer keys than there is room for: the Ctrl-Break (Ctrl-\) after them
+    // is read and breaks at once, while the keys before it still wait.
+    TmuxSession tmux("terminal_keys", 132, 43, terminal_script(dir_, command_line()));
+    ASSERT_TRUE(tmux.wait_for(" 0/4096", 0));
+    tmux.keys("M-u");
+    ASSERT_TRUE(tmux.wait_for("interval: ", 2));
+    for (int i = 0; i < 4; ++i)
+        tmux.keys("Left");
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("auto-refreshing ", 2));
+    const std::string keys = mebibyte_of_cursor_keys();
+    const std::size_t step = keys.size() / long_paste_steps;
+    tmux.paste(keys.substr(0, 20 * step) + "\034");
+    // The refreshing takes no key: the keys move the cursor once it ended.
+    EXPECT_TRUE(tmux.wait_for(" 20/4096", 0));
+    tmux.keys("q");
+    ASSERT_TRUE(tmux.wait_for("exit: yes no", 2));
+    tmux.keys("Enter");
+    EXPECT_TRUE(tmux.wait_for("EXIT=0"));
+}
+
 INSTANTIATE_TEST_SUITE_P(BothPrograms, LongPaste, ::testing::Values("zj_dos32", "ZJ_OS2"));
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, TerminalKeys, ::testing::Values("zj_dos32", "ZJ_OS2"));
