@@ -11,8 +11,8 @@
 namespace {
 
 bool enter(const char* name, HKBD handle) {
-    Os2Session& s = os2_session();
-    s.log.emplace_back(name);
+    os2_log_service(name);
+    const Os2Session& s = os2_session();
     return handle == 0 && s.started;
 }
 

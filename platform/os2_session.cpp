@@ -118,6 +118,11 @@ bool os2_push_key(std::uint8_t character, std::uint8_t scan) {
     return true;
 }
 
+void os2_log_service(const char* name) {
+    Os2Session& s = os2_session();
+    if (s.test_session) s.log.emplace_back(name);
+}
+
 const std::vector<std::string>& os2_log() { return os2_session().log; }
 void os2_clear_log() { os2_session().log.clear(); }
 

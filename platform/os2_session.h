@@ -25,7 +25,7 @@ struct Os2Session {
     std::deque<KbdKeyInfo> keys;
     KbdStatus keyboard{};
     int beeps = 0;
-    std::vector<std::string> log;  // names of the services called
+    std::vector<std::string> log;  // names of the services called, in a test session
 };
 
 // For the stand-ins themselves.
@@ -51,6 +51,9 @@ bool os2_signal_key_event(const TerminalKeyEvent& event);
 void os2_take_key_event(const TerminalKeyEvent& event);
 // A key record in the buffer; false when the buffer is full.
 bool os2_push_key(std::uint8_t character, std::uint8_t scan);
+// Notes a service call in the log. Only a test session keeps one: behind
+// the terminal it would grow with every key for as long as the program runs.
+void os2_log_service(const char* name);
 const std::vector<std::string>& os2_log();
 void os2_clear_log();
 

@@ -11,8 +11,8 @@ namespace {
 
 // Logs the call; false for any handle but the screen's.
 bool enter(const char* name, HVIO handle) {
-    Os2Session& s = os2_session();
-    s.log.emplace_back(name);
+    os2_log_service(name);
+    const Os2Session& s = os2_session();
     return handle == 0 && s.started;
 }
 

@@ -313,8 +313,14 @@ void keyboard_service(PcRegs& r) {
     }
 }
 
+// Only a test machine keeps a log: behind the terminal it would grow with
+// every key and every cursor move for as long as the program runs.
+void log_entry(const PcLogEntry& entry) {
+    if (pc().test_machine) pc().log.push_back(entry);
+}
+
 void log_port(PcLogEntry::Kind kind, std::uint16_t port, std::uint16_t value) {
-    pc().log.push_back({kind, port, value, 0, 0, 0, 0, 0, 0, 0});
+    log_entry({kind, port, value, 0, 0, 0, 0, 0, 0, 0});
 }
 
 // Index/data pairs: an OUT to the index port selects, the data port reads
@@ -461,8 +467,8 @@ int pc_int86(int interrupt, const PcRegs* in, PcRegs* out) {
     r.x.cflag = 0;
     if (interrupt == 0x10) video_service(r);
     else if (interrupt == 0x16) keyboard_service(r);
-    m.log.push_back({PcLogEntry::interrupt, interrupt, in->x.ax, in->x.bx, in->x.cx, in->x.dx,
-                     r.x.ax, r.x.bx, r.x.cx, r.x.dx});
+    log_entry({PcLogEntry::interrupt, interrupt, in->x.ax, in->x.bx, in->x.cx, in->x.dx, r.x.ax, r.x.bx, r.x.cx,
+               r.x.dx});
     *out = r;
     return r.x.ax;
 }

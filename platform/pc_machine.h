@@ -41,7 +41,8 @@ PcAdapter pc_adapter();
 const char* pc_adapter_name(PcAdapter adapter);
 bool pc_adapter_by_name(const std::string& name, PcAdapter* adapter);
 
-// One BIOS call or port access, in the order the program made them.
+// One BIOS call or port access, in the order the program made them; only a
+// machine powered on by a test keeps them.
 struct PcLogEntry {
     enum Kind { interrupt, out_byte, out_word, in_byte } kind;
     int number;           // interrupt number or port

@@ -18,12 +18,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <string>
 
 #include "platform/cp437.h"
 #include "platform/pc.h"
 #include "platform/pc_machine.h"
+#include "platform/terminal_key_queue.h"
 #include "platform/terminal_keys.h"
 
 namespace {
@@ -66,9 +66,12 @@ struct Terminal {
     int escape_delay_ms = 100;
     TerminalKeyDecoder decoder;
     // Keys decoded but not yet in the machine's buffer, in the order typed.
-    std::deque<TerminalKeyEvent> backlog;
+    // While it is full nothing more is read: the rest waits in the tty.
+    TerminalKeyQueue backlog;
     std::chrono::steady_clock::time_point last_input;
     std::string last_shown;  // screen state of the last draw
+    bool show_put_off = false;  // a draw waits for the keys that came first
+    bool keys_taken = false;    // since the last draw
 };
 
 Terminal& tty() {
@@ -274,14 +277,7 @@ bool buffer_event(const TerminalKeyEvent& e) {
 
 void refill() {
     Terminal& t = tty();
-    while (!t.backlog.empty() && buffer_event(t.backlog.front())) t.backlog.pop_front();
-}
-
-void push_event(const TerminalKeyEvent& e) {
-    // Signals are raised as the key comes, however many keys wait before it.
-    if (!(attached ? attached->signal_event(e) : pc_signal_event(e))) return;
-    tty().backlog.push_back(e);
-    refill();
+    while (!t.backlog.empty() && buffer_event(t.backlog.front())) t.backlog.pop();
 }
 
 // What gives the terminal back in a hurry: attributes and cursor normal, the
@@ -344,9 +340,21 @@ void give_back_signals() {
     t.fatal_count = 0;
 }
 
+// Decodes what has come into the backlog, as far as it has room, and moves
+// it on into the machine's buffer. Signals are raised as each key is
+// decoded, however many keys wait before it.
 void drain(bool final) {
+    Terminal& t = tty();
     TerminalKeyEvent e;
-    while (tty().decoder.next(&e, final)) push_event(e);
+    while (!t.backlog.full() && t.decoder.next(&e, final))
+        if (attached ? attached->signal_event(e) : pc_signal_event(e)) t.backlog.push(e);
+    refill();
+}
+
+// Bytes the tty has and we have not read.
+bool input_pending() {
+    int count = 0;
+    return ioctl(tty().fd, FIONREAD, &count) == 0 && count > 0;
 }
 
 void handle_resize() {
@@ -490,6 +498,16 @@ void terminal_close() {
 void terminal_show() {
     Terminal& t = tty();
     if (!t.open) return;
+    // While the machine takes keys and more wait than its buffer holds, or
+    // come already (a paste), each screen would be replaced by the next at
+    // once: the screen is drawn when they have been taken. A machine busy
+    // with other things draws as ever.
+    if (t.keys_taken && (!t.backlog.empty() || input_pending())) {
+        t.show_put_off = true;
+        return;
+    }
+    t.show_put_off = false;
+    t.keys_taken = false;
     bool force = false;
     if (resized) {
         resized = 0;
@@ -560,7 +578,13 @@ void terminal_wait_input(int timeout_ms) {
     Terminal& t = tty();
     if (!t.open) return;
     if (resized) handle_resize();
-    refill();
+    drain(false);
+    // Every byte read may become a key: no more is read than the backlog
+    // has room for. While it is full the keys it holds are input enough,
+    // and what comes after them waits in the tty, holding back its writer.
+    std::size_t held = t.decoder.held();
+    if (t.backlog.room() <= held) return;
+    std::size_t readable = t.backlog.room() - held;
     // Held bytes (a lone Esc, say) become keys only once the escape delay
     // has passed since they came, however often we are asked.
     int wait = timeout_ms;
@@ -574,6 +598,9 @@ void terminal_wait_input(int timeout_ms) {
             may_flush = true;
         }
     }
+    // A draw put off for input that then gave no key (a break, a sequence
+    // we do not know) is made before the wait.
+    if (wait != 0 && t.show_put_off) terminal_show();
     pollfd p{t.fd, POLLIN, 0};
     int n = poll(&p, 1, wait);
     if (n < 0) {
@@ -585,7 +612,7 @@ void terminal_wait_input(int timeout_ms) {
         return;
     }
     unsigned char buffer[256];
-    ssize_t got = read(t.fd, buffer, sizeof buffer);
+    ssize_t got = read(t.fd, buffer, readable < sizeof buffer ? readable : sizeof buffer);
     if (got <= 0) {
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) return;
         // The terminal is gone: nobody can ever type again.
@@ -599,18 +626,12 @@ void terminal_wait_input(int timeout_ms) {
 }
 
 void terminal_keys_taken() {
-    if (tty().open) refill();
+    if (!tty().open) return;
+    tty().keys_taken = true;
+    drain(false);
 }
 
-bool terminal_drop_break_key() {
-    std::deque<TerminalKeyEvent>& backlog = tty().backlog;
-    for (auto it = backlog.begin(); it != backlog.end(); ++it)
-        if (it->kind == TerminalKeyEvent::interrupt) {
-            backlog.erase(it);
-            return true;
-        }
-    return false;
-}
+bool terminal_drop_break_key() { return tty().backlog.drop_first_interrupt(); }
 
 void terminal_attach(const TerminalMachine* machine) {
     attached = machine;

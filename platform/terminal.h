@@ -7,10 +7,13 @@
 bool terminal_open(int* columns, int* rows);
 // Gives the terminal back exactly as it was found.
 void terminal_close();
-// Draws the PC's text screen and cursor.
+// Draws the PC's text screen and cursor; while the machine takes keys of a
+// paste, once they have been taken.
 void terminal_show();
 // Waits up to timeout_ms (-1: without end) for terminal input and turns what
-// came into BIOS key words and break signals. Repaints after a resize.
+// came into BIOS key words and break signals. Repaints after a resize. Reads
+// nothing while terminal_key_queue_capacity keys wait for the machine's
+// buffer: what comes after them waits in the tty.
 void terminal_wait_input(int timeout_ms);
 void terminal_beep();
 // The machine took keys from its buffer: what the terminal sent beyond the

@@ -25,6 +25,7 @@ public:
     // unless final says no more will come soon.
     bool next(TerminalKeyEvent* event, bool final);
     bool holding() const { return !bytes_.empty(); }
+    std::size_t held() const { return bytes_.size(); }
 
     // A key as the terminal's description or tty settings name it; taken
     // before the sequences decoded by rule. Sequences that begin with a

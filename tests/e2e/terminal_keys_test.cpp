@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,6 +61,110 @@ TEST_P(TerminalKeys, APasteOfTwoHundredCharactersArrivesWhole)
     tmux.keys("Enter");
     EXPECT_TRUE(tmux.wait_for("EXIT=0"));
 }
+
+// A mebibyte of cursor keys, far more than the program keeps waiting: the
+// rest wait in the terminal. Each 87 of them (Down and Up 43 times, then
+// Down) move one line on, and so does any run of 87; a run of twice that
+// lost or doubled anywhere shows in the final line, which the last keys
+// reach only once all before them have been taken.
+constexpr int long_paste_lines = 4096;
+constexpr int long_paste_steps = 4018;
+
+std::string mebibyte_of_cursor_keys()
+{
+    const std::string down = "\033[B", up = "\033[A";
+    std::string step;
+    for (int i = 0; i < 43; ++i)
+        step += down + up;
+    step += down;
+    std::string paste;
+    for (int i = 0; i < long_paste_steps; ++i)
+        paste += step;
+    return paste;
+}
+
+class LongPaste : public TerminalKeys {
+protected:
+    void SetUp() override
+    {
+        TerminalKeys::SetUp();
+        if (IsSkipped())
+            return;
+        write_file(dir_ + "/keys.ini", "def main { " + std::to_string(long_paste_lines) + " n8 \"arr\" }\n");
+        write_file(dir_ + "/keys.bin", std::string(long_paste_lines, '\0'));
+    }
+    std::string command_line() { return shell_quoted(program_path(GetParam())) + " -i keys.ini -f arr keys.bin@0"; }
+    // The paste's answer, and then a key typed after it.
+    void expect_all_keys_taken(TmuxSession& tmux)
+    {
+        const std::string lines = "/" + std::to_string(long_paste_lines);
+        const std::string answer = " " + std::to_string(long_paste_steps) + lines;
+        // Far longer than the keys take, on a busy machine too.
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (!tmux.shows(answer) && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_TRUE(tmux.wait_for(answer, 0));
+        tmux.keys("Home");
+        EXPECT_TRUE(tmux.wait_for(" 0" + lines, 0));
+        tmux.keys("q");
+        ASSERT_TRUE(tmux.wait_for("exit: yes no", 2));
+        tmux.keys("Enter");
+        EXPECT_TRUE(tmux.wait_for("EXIT=0"));
+    }
+};
+
+TEST_P(LongPaste, ArrivesWholeAndItsLastKeysAnswer)
+{
+    TmuxSession tmux("terminal_keys", 132, 43, terminal_script(dir_, command_line()));
+    ASSERT_TRUE(tmux.wait_for(" 0/" + std::to_string(long_paste_lines), 0));
+    tmux.paste(mebibyte_of_cursor_keys());
+    expect_all_keys_taken(tmux);
+}
+
+TEST_P(LongPaste, ComesWholeAfterAnAutoRefreshThatTookNoKeys)
+{
+    // The program reads while it refreshes, but takes no key until a break
+    // ends the refreshing: the keys fill all the room there is for them.
+    // The break comes from outside, since one typed would wait behind them.
+    TmuxSession tmux("terminal_keys", 132, 43, terminal_script(dir_, command_line()));
+    ASSERT_TRUE(tmux.wait_for(" 0/" + std::to_string(long_paste_lines), 0));
+    tmux.keys("M-u");
+    ASSERT_TRUE(tmux.wait_for("interval: ", 2));
+    for (int i = 0; i < 4; ++i)
+        tmux.keys("Left");
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("auto-refreshing ", 2));
+    tmux.paste(mebibyte_of_cursor_keys());
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    EXPECT_TRUE(tmux.shows("auto-refreshing "));
+    ASSERT_EQ(std::system(("kill -QUIT " + read_file(dir_ + "/pid")).c_str()), 0);
+    expect_all_keys_taken(tmux);
+}
+
+TEST_P(LongPaste, ABreakBehindPastedKeysEndsAnAutoRefreshAndTheKeysStay)
+{
+    // Fewer keys than there is room for: the Ctrl-Break (Ctrl-\) after them
+    // is read and breaks at once, while the keys before it still wait.
+    TmuxSession tmux("terminal_keys", 132, 43, terminal_script(dir_, command_line()));
+    ASSERT_TRUE(tmux.wait_for(" 0/4096", 0));
+    tmux.keys("M-u");
+    ASSERT_TRUE(tmux.wait_for("interval: ", 2));
+    for (int i = 0; i < 4; ++i)
+        tmux.keys("Left");
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("auto-refreshing ", 2));
+    const std::string keys = mebibyte_of_cursor_keys();
+    const std::size_t step = keys.size() / long_paste_steps;
+    tmux.paste(keys.substr(0, 20 * step) + "\034");
+    // The refreshing takes no key: the keys move the cursor once it ended.
+    EXPECT_TRUE(tmux.wait_for(" 20/4096", 0));
+    tmux.keys("q");
+    ASSERT_TRUE(tmux.wait_for("exit: yes no", 2));
+    tmux.keys("Enter");
+    EXPECT_TRUE(tmux.wait_for("EXIT=0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, LongPaste, ::testing::Values("zj_dos32", "ZJ_OS2"));
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, TerminalKeys, ::testing::Values("zj_dos32", "ZJ_OS2"));
 

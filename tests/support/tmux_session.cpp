@@ -69,6 +69,24 @@ void TmuxSession::hex_keys(const std::string& bytes)
     pause_after_keys();
 }
 
+void TmuxSession::paste(const std::string& bytes)
+{
+    char path[] = "/tmp/zj_paste_XXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0)
+        return;
+    for (std::size_t done = 0; done < bytes.size();) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    run(std::string("load-buffer -b paste ") + path);
+    run("paste-buffer -d -r -b paste -t t");
+    unlink(path);
+}
+
 void TmuxSession::resize(int columns, int rows)
 {
     run("resize-window -t t -x " + std::to_string(columns) + " -y " + std::to_string(rows));

@@ -24,6 +24,8 @@ public:
     void type(const std::string& text);
     // Raw bytes as hex pairs ("1c"), for keys tmux has no name for.
     void hex_keys(const std::string& bytes);
+    // Bytes pasted as they are, all at once, as a terminal pastes them.
+    void paste(const std::string& bytes);
     void resize(int columns, int rows);
     // The rows without trailing blanks.
     std::vector<std::string> screen();
