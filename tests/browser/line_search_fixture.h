@@ -21,32 +21,39 @@
 inline std::vector<std::unique_ptr<Panel>> pushed;
 inline void keep_pushed(Panel* panel) { pushed.emplace_back(panel); }
 
+// An 80x25 console and the search toggles as the program starts them, with
+// built panels kept in pushed; gives the push hook to put back.
+inline void (*begin_line_searches())(Panel*)
+{
+    memory_console::reset(80, 25);
+    console_columns = 80;
+    console_rows = 25;
+    skip_line_redraw = 0;
+    ere_searching = 0;
+    case_sensitive_searching = 1;
+    find_forwards = 0;
+    pushed.clear();
+    void (*saved)(Panel*) = push_built_panel;
+    push_built_panel = keep_pushed;
+    return saved;
+}
+
+inline void end_line_searches(void (*saved_push)(Panel*))
+{
+    find_searcher.clear();
+    filter_searcher.clear();
+    sort_searcher.clear();
+    push_built_panel = saved_push;
+    pushed.clear();
+    // Other tests expect the toggles as the program starts.
+    ere_searching = 0;
+    case_sensitive_searching = 1;
+}
+
 class LineSearchFixture : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        memory_console::reset(80, 25);
-        console_columns = 80;
-        console_rows = 25;
-        skip_line_redraw = 0;
-        ere_searching = 0;
-        case_sensitive_searching = 1;
-        find_forwards = 0;
-        pushed.clear();
-        saved_push = push_built_panel;
-        push_built_panel = keep_pushed;
-    }
-    void TearDown() override
-    {
-        find_searcher.clear();
-        filter_searcher.clear();
-        sort_searcher.clear();
-        push_built_panel = saved_push;
-        pushed.clear();
-        // Other tests expect the toggles as the program starts.
-        ere_searching = 0;
-        case_sensitive_searching = 1;
-    }
+    void SetUp() override { saved_push = begin_line_searches(); }
+    void TearDown() override { end_line_searches(saved_push); }
     std::string message() { return memory_console::row_trimmed(2); }
     void (*saved_push)(Panel*) = nullptr;
 };

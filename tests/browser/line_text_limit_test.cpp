@@ -77,24 +77,11 @@ protected:
     void SetUp() override
     {
         BrowserTest::SetUp();
-        memory_console::reset(80, 25);
-        console_columns = 80;
-        console_rows = 25;
-        skip_line_redraw = 0;
-        ere_searching = 0;
-        case_sensitive_searching = 1;
-        find_forwards = 0;
-        pushed.clear();
-        saved_push = push_built_panel;
-        push_built_panel = keep_pushed;
+        saved_push = begin_line_searches();
     }
     void TearDown() override
     {
-        find_searcher.clear();
-        filter_searcher.clear();
-        sort_searcher.clear();
-        push_built_panel = saved_push;
-        pushed.clear();
+        end_line_searches(saved_push);
         line_text_bound_in_force = line_text_bound;
         memory_console::break_every(0);
         BrowserTest::TearDown();
