@@ -124,9 +124,10 @@ int main(int argc, char** argv) {
   }
   // Each block is read to a page boundary, the kernel's copy being
   // quickest there; the incomplete line before it is kept just below, in
-  // room that grows when a line is longer.
-  size_t room = block_bytes;
-  char* buffer = static_cast<char*>(std::aligned_alloc(page_bytes, room + block_bytes));
+  // room that grows when a line is longer. The blocks grow with the room,
+  // so that a long line is moved no more often than its length doubles.
+  size_t room = block_bytes, span = block_bytes;
+  char* buffer = static_cast<char*>(std::aligned_alloc(page_bytes, room + span));
   if (!buffer) {
     std::fprintf(stderr, "ere_grep_count: out of memory\n");
     return 2;
@@ -135,7 +136,7 @@ int main(int argc, char** argv) {
   long count = 0;
   for (;;) {
     char* at = buffer + room;
-    ssize_t n = read(fd, at, block_bytes);
+    ssize_t n = read(fd, at, span);
     if (n < 0) {
       std::perror(argv[2]);
       return 2;
@@ -150,8 +151,8 @@ int main(int argc, char** argv) {
     char* rest = count_all_lines(program, flags, at - kept, at, end, &count);
     kept = static_cast<size_t>(end - rest);
     if (kept > room) {
-      size_t wider = (kept + block_bytes) / page_bytes * page_bytes;
-      char* grown = static_cast<char*>(std::aligned_alloc(page_bytes, wider + block_bytes));
+      size_t wider = (2 * kept + page_bytes - 1) / page_bytes * page_bytes;
+      char* grown = static_cast<char*>(std::aligned_alloc(page_bytes, wider + wider));
       if (!grown) {
         std::fprintf(stderr, "ere_grep_count: out of memory\n");
         return 2;
@@ -159,7 +160,7 @@ int main(int argc, char** argv) {
       std::memcpy(grown + wider - kept, rest, kept);
       std::free(buffer);
       buffer = grown;
-      room = wider;
+      room = span = wider;
     } else {
       std::memmove(buffer + room - kept, rest, kept);
     }
