@@ -108,6 +108,14 @@ __attribute__((always_inline)) inline int search_short(const EreLiteralFinder& f
   return hits && confirm<fold>(f, text, 0, hits) > 0;
 }
 
+// A one-byte literal past the first round: the C library's byte search
+// reads as widely as the processor allows and keeps to the text's pages.
+// Only a byte that folding leaves as it is comes here.
+int search_one_byte_long(const EreLiteralFinder& f, const char* text, size_t length) {
+  const void* hit = std::memchr(text, f.first_byte, length);
+  return hit && found_before_end(text, static_cast<size_t>(static_cast<const char*>(hit) - text));
+}
+
 #if defined(__SSE2__)
 // Reads that may run past the text's allocation, though never off its
 // page: the address sanitizer is told not to check them.
@@ -144,6 +152,11 @@ __attribute__((noinline)) int search_narrow_long(const EreLiteralFinder& f, cons
 template <bool fold>
 int search_narrow(const EreLiteralFinder& f, const char* text, size_t length) {
   return search_short<fold, NarrowRound<fold>>(f, text, length, search_narrow_long<fold>);
+}
+
+template <bool fold>
+int search_narrow_one_byte(const EreLiteralFinder& f, const char* text, size_t length) {
+  return search_short<fold, NarrowRound<fold>>(f, text, length, search_one_byte_long);
 }
 #endif
 
@@ -183,6 +196,11 @@ __attribute__((target("avx2"), noinline)) int search_wide_long(const EreLiteralF
 template <bool fold>
 __attribute__((target("avx2"))) int search_wide(const EreLiteralFinder& f, const char* text, size_t length) {
   return search_short<fold, WideRound<fold>>(f, text, length, search_wide_long<fold>);
+}
+
+template <bool fold>
+__attribute__((target("avx2"))) int search_wide_one_byte(const EreLiteralFinder& f, const char* text, size_t length) {
+  return search_short<fold, WideRound<fold>>(f, text, length, search_one_byte_long);
 }
 #endif
 
@@ -230,11 +248,20 @@ void ere_literal_finder_init(EreLiteralFinder& f, const std::string& literal, bo
   f.second_or = or_bits(f.second_byte);
   f.reach = (f.first > f.second ? f.first : f.second) + round_places - 1;
   f.search = fold ? search_bytes<true> : search_bytes<false>;
+  const bool one_byte = literal.size() == 1 && f.first_or == 0;
 #if defined(__SSE2__)
-  f.search = fold ? search_narrow<true> : search_narrow<false>;
+  if (one_byte)
+    f.search = fold ? search_narrow_one_byte<true> : search_narrow_one_byte<false>;
+  else
+    f.search = fold ? search_narrow<true> : search_narrow<false>;
 #endif
 #if defined(ERE_WIDE_LITERAL)
-  if (wide && __builtin_cpu_supports("avx2")) f.search = fold ? search_wide<true> : search_wide<false>;
+  if (wide && __builtin_cpu_supports("avx2")) {
+    if (one_byte)
+      f.search = fold ? search_wide_one_byte<true> : search_wide_one_byte<false>;
+    else
+      f.search = fold ? search_wide<true> : search_wide<false>;
+  }
 #else
   (void)wide;
 #endif

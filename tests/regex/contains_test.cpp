@@ -347,7 +347,8 @@ TEST(RegexContains, GivenLengthAtRoundEdgesAndPageEnds) {
     const char* sample;  // a match, put into the text
   };
   const Placed placed[] = {{"zqxj", "zQxj"}, {"License", "LICENSE"}, {"q", "Q"},       {"Lic(en|EN)se", "LicENse"},
-                           {"\\<zq", "zq"},  {"[0-9]+x", "12x"},      {"(a|b)*c", "abc"}};
+                           {"\\<zq", "zq"},  {"[0-9]+x", "12x"},      {"(a|b)*c", "abc"},
+                           {"7", "7"}};
   const std::string filler = "the quick brown fox jumps over a lazy dog, ";
   for (const Placed& m : placed) {
     for (int variant = 0; variant < 4; ++variant) {
@@ -377,6 +378,46 @@ TEST(RegexContains, GivenLengthAtRoundEdgesAndPageEnds) {
   }
   ere_linear_wide_scans = true;
   munmap(area, static_cast<size_t>(2 * page));
+}
+
+// A literal of one byte in texts given by length that end at a page's last
+// byte, longer than one round too: the byte counts only before the first
+// NUL and before the end, wherever either falls.
+TEST(RegexContains, OneByteLiteralBeforeNulAndEnd) {
+  const long page = sysconf(_SC_PAGESIZE);
+  const int longest = 3 * static_cast<int>(page) / 2;
+  char* area = static_cast<char*>(
+      mmap(nullptr, static_cast<size_t>(3 * page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(area, MAP_FAILED);
+  ASSERT_EQ(mprotect(area + 2 * page, static_cast<size_t>(page), PROT_NONE), 0);
+  const int lengths[] = {1, 2, 63, 64, 65, 66, 127, 128, 129, 130, 200, 1000, longest};
+  for (const char* pattern : {"x", "7"}) {
+    for (int variant = 0; variant < 4; ++variant) {
+      const int flags = variant % 2 ? ere_fold_case : 0;
+      ere_linear_wide_scans = variant < 2;
+      int error;
+      EreProgram* p = ere_compile(pattern, flags ? ere_ignore_case : 0, &error);
+      ASSERT_NE(p, nullptr);
+      for (int length : lengths) {
+        char* t = area + 2 * page - length;
+        std::vector<int> places = {0, 1, 31, 32, 63, 64, 65, 127, 128, 129, length - 2, length - 1, length, -1};
+        for (int at : places) {
+          for (int nul : places) {
+            if (at >= length || nul >= length) continue;
+            std::memset(t, 'a', static_cast<size_t>(length));
+            if (at >= 0) t[at] = *pattern;
+            if (nul >= 0) t[nul] = '\0';
+            const int found = at >= 0 && (nul < 0 || nul > at);
+            EXPECT_EQ(ere_contains_n(p, flags, t, length), found)
+                << pattern << " at " << at << " NUL at " << nul << " of " << length << " variant " << variant;
+          }
+        }
+      }
+      ere_free(p);
+    }
+  }
+  ere_linear_wide_scans = true;
+  munmap(area, static_cast<size_t>(3 * page));
 }
 
 // Texts that end at the last byte of a page before an unreadable one: the
