@@ -26,6 +26,7 @@
 #include "regex/literal.h"
 #include "regex/literal_set.h"
 #include "regex/program.h"
+#include "regex/text_bytes.h"
 #include "regex/required.h"
 
 #if defined(__SSE2__)
@@ -107,8 +108,6 @@ enum Mode { forward_any_start, forward_one_start_cut, forward_one_start, backwar
 constexpr int mode_count = 5;
 
 bool any_start(int mode) { return mode == forward_any_start || mode == forward_any_start_folded; }
-
-unsigned char folded(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
@@ -307,7 +306,7 @@ void build_classes(EreLinear& l) {
     l.class_of[c] = static_cast<std::uint8_t>(id);
   }
   l.classes = static_cast<int>(ids.size());
-  for (unsigned c = 0; c < 256; ++c) l.folded_class_of[c] = l.class_of[folded(static_cast<unsigned char>(c))];
+  for (unsigned c = 0; c < 256; ++c) l.folded_class_of[c] = l.class_of[ere_folded(static_cast<unsigned char>(c))];
   l.set_has_class.assign(l.byte_sets.size() * static_cast<size_t>(l.classes), 0);
   for (unsigned c = 0; c < 256; ++c) {
     for (size_t s = 0; s < l.byte_sets.size(); ++s) {
@@ -661,7 +660,7 @@ void find_skippable_bytes(EreLinear& l, Dfa& d) {
     }
   }
   for (int c = 0; c < 256; ++c) l.skippable[c] = c != 0 && skip_class[l.class_of[c]];
-  for (int c = 0; c < 256; ++c) l.folded_skippable[c] = l.skippable[folded(static_cast<unsigned char>(c))];
+  for (int c = 0; c < 256; ++c) l.folded_skippable[c] = l.skippable[ere_folded(static_cast<unsigned char>(c))];
   l.stops = stop_ranges(l.skippable);
   l.folded_stops = stop_ranges(l.folded_skippable);
   l.skippable_known = true;
@@ -761,7 +760,7 @@ template <bool fold>
 bool literal_at(const char* begin, const char* lit, size_t n) {
   size_t i = 0;
   if (fold) {
-    while (i < n && folded(static_cast<unsigned char>(begin[i])) == static_cast<unsigned char>(lit[i])) ++i;
+    while (i < n && ere_folded(static_cast<unsigned char>(begin[i])) == static_cast<unsigned char>(lit[i])) ++i;
   } else {
     while (i < n && begin[i] == lit[i]) ++i;
   }
@@ -1071,7 +1070,7 @@ __attribute__((noinline)) int walk_contains(EreProgram* program, int fold_case, 
   std::string work;
   if (fold_case) {
     work.assign(text);
-    for (char& c : work) c = static_cast<char>(folded(static_cast<unsigned char>(c)));
+    for (char& c : work) c = static_cast<char>(ere_folded(static_cast<unsigned char>(c)));
     text = work.c_str();
   }
   int start = 0, length = 0;

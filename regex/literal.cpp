@@ -6,6 +6,7 @@
 // its end, which is allowed only while the reads stay on the page of its
 // last byte, and its places beyond the end are masked off.
 #include "regex/literal.h"
+#include "regex/text_bytes.h"
 
 #include <cstdint>
 #include <cstring>
@@ -23,26 +24,6 @@ namespace {
 // Places tested in one round: one bit each of a 64-bit mask.
 constexpr size_t round_places = 64;
 
-// No page is smaller, so reads that stay within one such block of an
-// address that may be read cannot fault.
-constexpr std::uintptr_t page_bytes = 4096;
-
-bool on_one_page(const char* a, const char* b) {
-  return (reinterpret_cast<std::uintptr_t>(a) ^ reinterpret_cast<std::uintptr_t>(b)) < page_bytes;
-}
-
-unsigned char folded(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c; }
-
-template <bool fold>
-bool literal_at(const char* at, const std::string& literal) {
-  size_t n = literal.size();
-  if (!fold) return std::memcmp(at, literal.data(), n) == 0;
-  for (size_t i = 0; i < n; ++i) {
-    if (folded(static_cast<unsigned char>(at[i])) != static_cast<unsigned char>(literal[i])) return false;
-  }
-  return true;
-}
-
 // The literal at place i, the leftmost place where it occurs: the text
 // holds it unless the text ends at a NUL before.
 bool found_before_end(const char* text, size_t i) { return std::memchr(text, 0, i) == nullptr; }
@@ -54,7 +35,7 @@ int search_places(const EreLiteralFinder& f, const char* text, size_t from, size
   for (size_t i = from; i < places; ++i) {
     if ((static_cast<unsigned char>(text[i + f.first]) | f.first_or) == f.first_byte &&
         (static_cast<unsigned char>(text[i + f.second]) | f.second_or) == f.second_byte &&
-        literal_at<fold>(text + i, f.literal))
+        ere_literal_at<fold>(text + i, f.literal))
       return found_before_end(text, i);
   }
   return false;
@@ -67,7 +48,7 @@ __attribute__((noinline)) int confirm(const EreLiteralFinder& f, const char* tex
   while (hits) {
     size_t i = k + static_cast<size_t>(__builtin_ctzll(hits));
     hits &= hits - 1;
-    if (literal_at<fold>(text + i, f.literal)) return found_before_end(text, i) ? 1 : 0;
+    if (ere_literal_at<fold>(text + i, f.literal)) return found_before_end(text, i) ? 1 : 0;
   }
   return -1;
 }
@@ -89,7 +70,7 @@ __attribute__((always_inline)) inline int search_long(const EreLiteralFinder& f,
       if (found >= 0) return found != 0;
     }
   }
-  if (!on_one_page(text + length - 1, text + k + f.reach)) return search_places<fold>(f, text, k, places);
+  if (!ere_on_one_page(text + length - 1, text + k + f.reach)) return search_places<fold>(f, text, k, places);
   std::uint64_t hits = Round::hits(f, text + k) & (~std::uint64_t{0} >> (round_places - (places - k)));
   return hits && confirm<fold>(f, text, k, hits) > 0;
 }
@@ -103,7 +84,7 @@ __attribute__((always_inline)) inline int search_short(const EreLiteralFinder& f
   if (length < n) return false;
   const size_t places = length - n + 1;
   if (places > round_places) return longer(f, text, length);
-  if (!on_one_page(text + length - 1, text + f.reach)) return search_places<fold>(f, text, 0, places);
+  if (!ere_on_one_page(text + length - 1, text + f.reach)) return search_places<fold>(f, text, 0, places);
   std::uint64_t hits = Round::hits(f, text) & (~std::uint64_t{0} >> (round_places - places));
   return hits && confirm<fold>(f, text, 0, hits) > 0;
 }

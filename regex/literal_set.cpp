@@ -8,6 +8,7 @@
 // its end, which is allowed only while the reads stay on the page of its
 // last byte, and its places beyond the end are masked off.
 #include "regex/literal_set.h"
+#include "regex/text_bytes.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -23,28 +24,8 @@ namespace {
 // Places tested in one round: one bit each of a 32-bit mask.
 constexpr size_t round_places = 32;
 
-// No page is smaller, so reads that stay within one such block of an
-// address that may be read cannot fault.
-constexpr std::uintptr_t page_bytes = 4096;
-
-bool on_one_page(const char* a, const char* b) {
-  return (reinterpret_cast<std::uintptr_t>(a) ^ reinterpret_cast<std::uintptr_t>(b)) < page_bytes;
-}
-
 bool is_upper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
 bool is_lower(unsigned char c) { return c >= 'a' && c <= 'z'; }
-unsigned char folded(unsigned char c) { return is_upper(c) ? static_cast<unsigned char>(c - 'A' + 'a') : c; }
-
-template <bool fold>
-bool literal_at(const char* at, const std::string& literal) {
-  size_t n = literal.size();
-  if (!fold) return std::memcmp(at, literal.data(), n) == 0;
-  for (size_t i = 0; i < n; ++i) {
-    if (folded(static_cast<unsigned char>(at[i])) != static_cast<unsigned char>(literal[i])) return false;
-  }
-  return true;
-}
-
 // Whether a literal of one of the buckets begins at place i.
 template <bool fold>
 bool bucket_hit(const EreLiteralSetFinder& f, const char* text, size_t length, size_t i, unsigned buckets) {
@@ -53,7 +34,7 @@ bool bucket_hit(const EreLiteralSetFinder& f, const char* text, size_t length, s
     buckets &= buckets - 1;
     for (int k = f.bucket_begin[b]; k < f.bucket_begin[b + 1]; ++k) {
       const std::string& literal = f.literals[static_cast<size_t>(k)];
-      if (literal.size() <= length - i && literal_at<fold>(text + i, literal)) return true;
+      if (literal.size() <= length - i && ere_literal_at<fold>(text + i, literal)) return true;
     }
   }
   return false;
@@ -115,7 +96,7 @@ __attribute__((always_inline)) inline int search_rounds(const EreLiteralSetFinde
       if (found >= 0) return found;
     }
   }
-  if (!on_one_page(text + length - 1, text + k + f.reach))
+  if (!ere_on_one_page(text + length - 1, text + k + f.reach))
     return search_places<fold, prefix>(f, text, length, k, places);
   unsigned hits = Round::template hits<prefix>(f, text + k, buckets) & (~0u >> (round_places - (places - k)));
   return hits && confirm<fold>(f, text, length, k, hits, buckets) > 0;
