@@ -26,8 +26,8 @@
 #include "regex/literal.h"
 #include "regex/literal_set.h"
 #include "regex/program.h"
-#include "regex/text_bytes.h"
 #include "regex/required.h"
+#include "regex/text_bytes.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
