@@ -227,8 +227,7 @@ void collect_literals(const EreNode* n, std::string& run, std::string& best) {
     run += static_cast<char>(n->first.character);
   } else if (n->op == ere_op_string) {
     run.append(reinterpret_cast<const char*>(n->first.string + 1), n->first.string[0]);
-  } else if (n->op == ere_op_start_of_text || n->op == ere_op_end_of_text || n->op == ere_op_start_of_word ||
-             n->op == ere_op_end_of_word || n->op == ere_op_inside_word || n->op == ere_op_word_boundary) {
+  } else if (ere_is_assertion(n->op)) {
     return;  // zero-width: the characters on both sides stay adjacent
   } else {
     run.clear();

@@ -19,10 +19,6 @@ bool has_two_children(std::uint8_t op) { return op == ere_op_alternation || op =
 bool has_one_child(std::uint8_t op) {
   return op == ere_op_optional || op == ere_op_plus || op == ere_op_star || op == ere_op_group;
 }
-bool is_assertion(std::uint8_t op) {
-  return op == ere_op_start_of_text || op == ere_op_end_of_text || op == ere_op_start_of_word ||
-         op == ere_op_end_of_word || op == ere_op_inside_word || op == ere_op_word_boundary;
-}
 
 struct Widening {
   // The groups of each level, by the group whose content the level is
@@ -143,7 +139,7 @@ struct Widening {
       }
       default: break;
     }
-    if (copied && is_assertion(n->op)) return ere_empty_node();
+    if (copied && ere_is_assertion(n->op)) return ere_empty_node();
     EreNode* r = node(n->op);
     if (r) r->first = n->first;  // a character, or nothing
     return r;

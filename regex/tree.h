@@ -30,6 +30,11 @@ enum EreOp : std::uint8_t {
   ere_op_backref = 21,
 };
 
+// The zero-width tests: ^, $, \<, \>, \B and \y.
+inline bool ere_is_assertion(std::uint8_t op) {
+  return op >= ere_op_start_of_text && op <= ere_op_word_boundary;
+}
+
 // String data: first byte the length n (2-254), then the n characters.
 // Set: 32 bytes, bit of c in byte c / 8 under mask 0x80 >> (c % 8); NUL clear.
 constexpr int ere_set_bytes = 32;
