@@ -119,9 +119,9 @@ static void note_break(int) {}
 // goes, or its rest would reach the browser as keys. A break, caught here by
 // note_break, answers the question like Enter: the program's own handlers are
 // not in place while its screen is closed, and it must not end with unsaved
-// work. The terminal
-// echoes a break (or an end of input) without a new line, so one is written:
-// later output then starts below the question instead of over it.
+// work. The terminal echoes a break (or an end of input) without a new line,
+// so one is written: later output then starts below the question instead of
+// over it.
 static void read_answer()
 {
     char c;

@@ -18,9 +18,10 @@ const char* find_extension(const char* path);
 // The path without its directory and without its extension.
 std::string base_name(const char* path);
 
-// file_name itself when it exists; else the first entry of the directory list
-// (dir_list.h) held by the environment variable that has it. Null when the variable is
-// unset or no entry has the file. The result stays valid until the next call.
+// file_name itself when it exists; else the first entry of the directory
+// list (dir_list.h) held by the environment variable that has it. Null when
+// the variable is unset or no entry has the file. The result stays valid
+// until the next call.
 const char* search_path(const char* file_name, const char* variable);
 
 // The program's initialisation and help files: named after the program with

@@ -4,9 +4,8 @@
 #include "foundation/number_text.h"
 #include "sources/symbol_line_batch.h"
 #include "sources/symbol_lines.h"
-#include "sources/symbol_table.h"
-
 #include "sources/symbol_sort.h"
+#include "sources/symbol_table.h"
 
 #include <algorithm>
 #include <atomic>
@@ -364,7 +363,6 @@ const char* cut_aix_fields(const char* line, const char* tail, char* name)
     copy_name(line, line + SYMBOL_NAME_MAX, name);
     return starts[n - fields];
 }
-
 
 bool parse_aix_nm_line(const SymbolLine& line, const char*, ParsedSymbol* out)
 {
