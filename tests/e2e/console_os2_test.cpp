@@ -28,7 +28,7 @@ protected:
         std::string echo = std::string(ZJ_BIN_DIR) + "/console_echo_os2";
         return "cd " + shell_quoted(dir_) + " && export LANG=C.UTF-8 && stty -a > before && echo MARK-BEFORE && " +
                "sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' " + shell_quoted(echo) + " " + program_args +
-               "; echo EXIT=$?; stty -a > after; sleep 60";
+               "; status=$?; stty -a > after; echo EXIT=$status; sleep 60";
     }
     void end(TmuxSession& tmux) {
         tmux.keys("Escape");
@@ -171,7 +171,7 @@ TEST_F(Os2ConsoleEcho, TheOs2ProgramRunsItsBrowserOnThisConsole) {
     std::string program = std::string(ZJ_BIN_DIR) + "/ZJ_OS2";
     TmuxSession tmux("console_os2", 80, 25,
               "cd " + shell_quoted(dir_) + " && export LANG=C.UTF-8 && stty -a > before && echo MARK-BEFORE && " +
-                  shell_quoted(program) + " data.bin; echo EXIT=$?; stty -a > after; sleep 60");
+                  shell_quoted(program) + " data.bin; status=$?; stty -a > after; echo EXIT=$status; sleep 60");
     ASSERT_TRUE(tmux.wait_for("(32 bit OS/2)"));
     tmux.keys("q");
     ASSERT_TRUE(tmux.wait_for("exit:"));

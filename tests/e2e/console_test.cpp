@@ -29,7 +29,7 @@ protected:
         std::string set_term = term.empty() ? "" : " TERM=" + term;
         return "cd " + shell_quoted(dir_) + " && export LANG=C.UTF-8" + set_term + " && stty -a > before && " +
                "echo MARK-BEFORE && " +
-               "sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' " + shell_quoted(echo) + " " + program_args + "; echo EXIT=$?; stty -a > after; " +
+               "sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' " + shell_quoted(echo) + " " + program_args + "; status=$?; stty -a > after; echo EXIT=$status; " +
                "sleep 60";
     }
     std::string dir_;

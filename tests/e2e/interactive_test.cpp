@@ -28,7 +28,7 @@ protected:
     std::string script(const std::string& args)
     {
         return "cd " + shell_quoted(dir_) + " && export LANG=C.UTF-8 && stty -a > before && echo MARK-BEFORE && " +
-               shell_quoted(program_path("zj_dos32")) + " " + args + "; echo EXIT=$?; stty -a > after; sleep 60";
+               shell_quoted(program_path("zj_dos32")) + " " + args + "; status=$?; stty -a > after; echo EXIT=$status; sleep 60";
     }
     std::string sample() { return shell_quoted(std::string(ZJ_SOURCE_DIR) + "/examples/sample.bin") + "@0"; }
     std::string dir_;

@@ -9,7 +9,7 @@
 // Runs command_line (a program path and its arguments, quoted) in dir under
 // TERM term (the pane's own when empty), after the shell line setup. Writes
 // dir/pid, dir/before and dir/after (`stty -a`), MARK-BEFORE before it and
-// EXIT=status after it.
+// EXIT=status after it, once dir/after is whole.
 inline std::string terminal_script(const std::string& dir, const std::string& command_line,
                                    const std::string& term = "", const std::string& setup = "")
 {
@@ -19,7 +19,7 @@ inline std::string terminal_script(const std::string& dir, const std::string& co
     if (!setup.empty())
         line += " && " + setup;
     return line + " && stty -a > before && echo MARK-BEFORE && sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' " +
-           command_line + "; echo EXIT=$?; stty -a > after; sleep 60";
+           command_line + "; status=$?; stty -a > after; echo EXIT=$status; sleep 60";
 }
 
 inline std::string sample_argument()
