@@ -202,6 +202,23 @@ TEST(GuideExamples, HelpFileNamesEveryKeyOfTheGuide)
     }
 }
 
+// zj_dos32 on one of the guide's example files at address 0, from the
+// source directory; the exit status shows after it ends.
+std::string guide_example_command(const std::string& ini, const std::string& bin)
+{
+    return "cd " + shell_quoted(source_dir) + " && export LANG=C.UTF-8 && " + shell_quoted(program_path("zj_dos32")) +
+           " -i " + examples_prefix + ini + " " + examples_prefix + bin + "@0; echo EXIT=$?; sleep 60";
+}
+
+// Quits a program that changed nothing: only the exit question comes.
+void quit_unchanged(TmuxSession& tmux)
+{
+    tmux.keys("q");
+    ASSERT_TRUE(tmux.wait_for_row(2, "exit: yes no"));
+    tmux.keys("Enter");
+    EXPECT_TRUE(tmux.wait_for("EXIT=0"));
+}
+
 // The steps the guide gives for an array whose count a record holds: a
 // variable set from the record's field at a prompt, then a def and that count
 // at an address. A field named by a keyword answers only through valof.
@@ -209,10 +226,7 @@ TEST(GuideExamples, ACountTheRecordHoldsOpensFromThePrompts)
 {
     if (!tmux_available())
         GTEST_SKIP() << "tmux is not installed";
-    const std::string command = "cd " + shell_quoted(source_dir) + " && export LANG=C.UTF-8 && " +
-                                shell_quoted(program_path("zj_dos32")) +
-                                " -i examples/guide/counts.ini examples/guide/counts.bin@0; echo EXIT=$?; sleep 60";
-    TmuxSession tmux("guide_counts", 80, 25, command);
+    TmuxSession tmux("guide_counts", 80, 25, guide_example_command("counts.ini", "counts.bin"));
     ASSERT_TRUE(tmux.wait_for("members of main at 0x00000000", 0));
     tmux.type("$");
     ASSERT_TRUE(tmux.wait_for_row(2, "variable:"));
@@ -242,20 +256,14 @@ TEST(GuideExamples, ACountTheRecordHoldsOpensFromThePrompts)
 
     tmux.keys("Escape");
     ASSERT_TRUE(tmux.wait_for("members of main", 0));
-    tmux.keys("q");
-    ASSERT_TRUE(tmux.wait_for_row(2, "exit: yes no"));
-    tmux.keys("Enter");
-    EXPECT_TRUE(tmux.wait_for("EXIT=0"));
+    quit_unchanged(tmux);
 }
 
 TEST(GuideExamples, AFieldNamedByAKeywordAnswersThroughValof)
 {
     if (!tmux_available())
         GTEST_SKIP() << "tmux is not installed";
-    const std::string command = "cd " + shell_quoted(source_dir) + " && export LANG=C.UTF-8 && " +
-                                shell_quoted(program_path("zj_dos32")) +
-                                " -i examples/guide/paths.ini examples/guide/list.bin@0; echo EXIT=$?; sleep 60";
-    TmuxSession tmux("guide_valof", 80, 25, command);
+    TmuxSession tmux("guide_valof", 80, 25, guide_example_command("paths.ini", "list.bin"));
     ASSERT_TRUE(tmux.wait_for("members of main at 0x00000000", 0));
     tmux.type("?");
     ASSERT_TRUE(tmux.wait_for_row(2, "evaluate:"));
@@ -269,10 +277,7 @@ TEST(GuideExamples, AFieldNamedByAKeywordAnswersThroughValof)
     ASSERT_TRUE(tmux.wait_for("show as:", 2));
     tmux.keys("Enter");
     ASSERT_TRUE(tmux.wait_for_row(2, "equals 6"));
-    tmux.keys("q");
-    ASSERT_TRUE(tmux.wait_for_row(2, "exit: yes no"));
-    tmux.keys("Enter");
-    EXPECT_TRUE(tmux.wait_for("EXIT=0"));
+    quit_unchanged(tmux);
 }
 
 }  // namespace

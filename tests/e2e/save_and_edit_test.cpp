@@ -61,6 +61,15 @@ protected:
         ASSERT_TRUE(tmux.wait_for("applied changes", 2));
         ASSERT_TRUE(tmux.wait_for_row(4, "version : 514"));
     }
+    // Quits, says yes to the exit, and waits for the question that offers to
+    // save an edited section.
+    static void quit_to_save_question(TmuxSession& tmux, const std::string& question = "save changes to")
+    {
+        tmux.keys("q");
+        ASSERT_TRUE(tmux.wait_for("exit: yes no", 2));
+        tmux.keys("Enter");
+        ASSERT_TRUE(tmux.wait_for(question, 2));
+    }
     std::string edited() const
     {
         std::string bytes = original_;
@@ -84,10 +93,7 @@ TEST_P(KeptEdits, AnEditorThatExitsWithAnErrorStillHasItsChangesWrittenBack)
     tmux.keys("Enter");
     ASSERT_TRUE(tmux.wait_for_row(2, "edited 0x00000000 length 0x00000004"));
     EXPECT_TRUE(tmux.wait_for_row(3, "magic   : \"abSM\""));
-    tmux.keys("q");
-    ASSERT_TRUE(tmux.wait_for("exit: yes no", 2));
-    tmux.keys("Enter");
-    ASSERT_TRUE(tmux.wait_for("save changes to", 2));
+    ASSERT_NO_FATAL_FAILURE(quit_to_save_question(tmux));
     tmux.keys("Enter");
     ASSERT_TRUE(tmux.wait_for("EXIT=0"));
     EXPECT_EQ(read_file(dir_ + "/sample.bin"), "abSM" + original_.substr(4));
@@ -115,10 +121,7 @@ TEST_P(KeptEdits, ABreakAtTheReturnQuestionComesBackToTheScreen)
         EXPECT_TRUE(tmux.wait_for_row(4, "version : 514")) << brk;
         EXPECT_FALSE(tmux.shows("EXIT=")) << brk;
     }
-    tmux.keys("q");
-    ASSERT_TRUE(tmux.wait_for("exit: yes no", 2));
-    tmux.keys("Enter");
-    ASSERT_TRUE(tmux.wait_for("save changes to", 2));
+    ASSERT_NO_FATAL_FAILURE(quit_to_save_question(tmux));
     tmux.keys("Enter");
     ASSERT_TRUE(tmux.wait_for("EXIT=0"));
     EXPECT_EQ(read_file(dir_ + "/sample.bin"), edited());
@@ -163,10 +166,7 @@ TEST_P(KeptEdits, ALongAnswerToTheReturnQuestionIsNoKeys)
     tmux.keys("A");
     ASSERT_TRUE(tmux.wait_for("addresses shown", 2));
     EXPECT_FALSE(tmux.shows("exit: yes no"));
-    tmux.keys("q");
-    ASSERT_TRUE(tmux.wait_for("exit: yes no", 2));
-    tmux.keys("Enter");
-    ASSERT_TRUE(tmux.wait_for("save changes to", 2));
+    ASSERT_NO_FATAL_FAILURE(quit_to_save_question(tmux));
     tmux.keys("Enter");
     ASSERT_TRUE(tmux.wait_for("EXIT=0"));
     EXPECT_EQ(read_file(dir_ + "/sample.bin"), edited());
@@ -184,10 +184,7 @@ TEST_P(KeptEdits, AReadOnlyFileInAWritableDirectoryIsNotSavedByAnotherUser)
                      script("setpriv --reuid=65534 --regid=65534 --clear-groups "));
     ASSERT_TRUE(tmux.wait_for("members of main at 0x00000000", 0));
     edit_version(tmux);
-    tmux.keys("q");
-    ASSERT_TRUE(tmux.wait_for("exit: yes no", 2));
-    tmux.keys("Enter");
-    ASSERT_TRUE(tmux.wait_for("save changes to", 2));
+    ASSERT_NO_FATAL_FAILURE(quit_to_save_question(tmux));
     tmux.keys("Enter");
     ASSERT_TRUE(tmux.wait_for_row(2, "can't save sample.bin"));
     EXPECT_TRUE(tmux.wait_for_row(4, "version : 514")) << "the program goes on with the edit";
@@ -196,10 +193,7 @@ TEST_P(KeptEdits, AReadOnlyFileInAWritableDirectoryIsNotSavedByAnotherUser)
     ASSERT_EQ(stat((dir_ + "/sample.bin").c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 0u);
     EXPECT_EQ(st.st_mode & 07777, 0444u);
-    tmux.keys("q");
-    ASSERT_TRUE(tmux.wait_for("exit: yes no", 2));
-    tmux.keys("Enter");
-    ASSERT_TRUE(tmux.wait_for("save changes to", 2));
+    ASSERT_NO_FATAL_FAILURE(quit_to_save_question(tmux));
     tmux.keys("Right");
     tmux.keys("Enter");
     EXPECT_TRUE(tmux.wait_for("EXIT=0"));
@@ -230,10 +224,7 @@ TEST_P(KeptEdits, TwoSectionsOfOneFileBothKeepTheirEdits)
     ASSERT_TRUE(tmux.wait_for("members of main at 0x00000100", 0));
     edit_version(tmux);
     EXPECT_EQ(tmux.row(5), "count   : 3");
-    tmux.keys("q");
-    ASSERT_TRUE(tmux.wait_for("exit: yes no", 2));
-    tmux.keys("Enter");
-    ASSERT_TRUE(tmux.wait_for("save changes to sample.bin", 2));
+    ASSERT_NO_FATAL_FAILURE(quit_to_save_question(tmux, "save changes to sample.bin"));
     tmux.keys("Enter");
     tmux.keys("Enter");
     ASSERT_TRUE(tmux.wait_for("EXIT=0"));
@@ -253,10 +244,7 @@ TEST_P(KeptEdits, ADeletedFileIsMadeAgain)
     ASSERT_TRUE(tmux.wait_for("members of main at 0x00000000", 0));
     edit_version(tmux);
     ASSERT_EQ(unlink(path.c_str()), 0);
-    tmux.keys("q");
-    ASSERT_TRUE(tmux.wait_for("exit: yes no", 2));
-    tmux.keys("Enter");
-    ASSERT_TRUE(tmux.wait_for("save changes to sample.bin", 2));
+    ASSERT_NO_FATAL_FAILURE(quit_to_save_question(tmux, "save changes to sample.bin"));
     tmux.keys("Enter");
     ASSERT_TRUE(tmux.wait_for("EXIT=0"));
     EXPECT_EQ(read_file(path), edited());
@@ -276,18 +264,12 @@ TEST_P(KeptEdits, AReplacedFileIsNotWritten)
     edit_version(tmux);
     write_file(dir_ + "/new.bin", "replacement");
     ASSERT_EQ(rename((dir_ + "/new.bin").c_str(), path.c_str()), 0);
-    tmux.keys("q");
-    ASSERT_TRUE(tmux.wait_for("exit: yes no", 2));
-    tmux.keys("Enter");
-    ASSERT_TRUE(tmux.wait_for("save changes to sample.bin", 2));
+    ASSERT_NO_FATAL_FAILURE(quit_to_save_question(tmux, "save changes to sample.bin"));
     tmux.keys("Enter");
     ASSERT_TRUE(tmux.wait_for_row(2, "sample.bin is not the file that was read"));
     EXPECT_TRUE(tmux.wait_for_row(4, "version : 514")) << "the program goes on with the edit";
     EXPECT_EQ(read_file(path), "replacement");
-    tmux.keys("q");
-    ASSERT_TRUE(tmux.wait_for("exit: yes no", 2));
-    tmux.keys("Enter");
-    ASSERT_TRUE(tmux.wait_for("save changes to", 2));
+    ASSERT_NO_FATAL_FAILURE(quit_to_save_question(tmux));
     tmux.keys("Right");
     tmux.keys("Enter");
     EXPECT_TRUE(tmux.wait_for("EXIT=0"));
