@@ -2,6 +2,7 @@
 #include "sources/symbol_table.h"
 
 #include "tests/support/run_program.h"
+#include "tests/support/xorshift.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +15,6 @@
 
 namespace {
 
-struct Random {
-    std::uint64_t x = 0x9e3779b97f4a7c15ULL;
-    std::uint64_t next()
-    {
-        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
-        return x;
-    }
-    std::size_t below(std::size_t n) { return std::size_t(next() % n); }
-};
-
 std::string hex(std::uint64_t v)
 {
     char b[24];
@@ -31,7 +22,7 @@ std::string hex(std::uint64_t v)
     return b;
 }
 
-std::string random_name(Random& r)
+std::string random_name(Xorshift& r)
 {
     static const char* const pieces[] = {"sym_", "__", "kmem_", "llvm::", "f(int, char)", "<a, b>", "operator new",
                                          "\xe9", "x", "_R0123abcd", "_Rsmp_0123abcd", "_Rsmp_0123ABCD", "7"};
@@ -44,7 +35,7 @@ std::string random_name(Random& r)
 // One line of the format, or now and then one that is not: too few words,
 // blanks and tabs, a CR before the newline, or a line longer than a line
 // may be.
-std::string random_line(const std::string& format, Random& r)
+std::string random_line(const std::string& format, Xorshift& r)
 {
     const std::string name = random_name(r), address = hex(r.next() >> r.below(64));
     std::string line;
@@ -87,7 +78,7 @@ Symbols symbols_of(const SymbolTable& t)
 TEST(SymbolReadThreads, AFileGivesWhatItsPiecesGive)
 {
     const std::string dir = make_scratch_dir();
-    Random r;
+    Xorshift r(0x9e3779b97f4a7c15ULL);
     for (const std::string format : {"arm", "ksyms", "ksyms_Rsmp_", "aix_nm"}) {
         SCOPED_TRACE(format);
         std::string whole;

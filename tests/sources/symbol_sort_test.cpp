@@ -1,5 +1,7 @@
 #include "sources/symbol_sort.h"
 
+#include "tests/support/xorshift.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,23 +12,13 @@
 
 namespace {
 
-struct Random {
-    std::uint64_t x = 88172645463325252ULL;
-    std::uint64_t next()
-    {
-        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
-        return x;
-    }
-    std::size_t below(std::size_t n) { return std::size_t(next() % n); }
-};
-
 // Kinds of name sets that have broken fast name sorts: few distinct names,
 // long shared prefixes (also as long as a whole name may be), names that
 // begin other names, differences at and around every word boundary, and
 // bytes above 0x7f that must count as unsigned.
 enum class Names { few_distinct, shared_prefix, full_length, prefixes_of_each_other, high_bytes, kernel_like };
 
-std::string make_name(Names kind, Random& r)
+std::string make_name(Names kind, Xorshift& r)
 {
     static const char* const pieces[] = {"__", "pfx_", "do_sys_", "kmem_cache_", "alloc", ".cold", ".isra.0", "_"};
     switch (kind) {
@@ -156,7 +148,7 @@ TEST(SymbolSort, AgreesWithAComparisonSortOnRandomTables)
         {Names::kernel_like, 2 * SYMBOL_SORT_PARALLEL_MIN},
         {Names::high_bytes, 2 * SYMBOL_SORT_PARALLEL_MIN},
     };
-    Random r;
+    Xorshift r(88172645463325252ULL);
     for (const Case& c : cases) {
         const int rounds = c.max_count > SYMBOL_SORT_PARALLEL_MIN ? 1 : 40;
         for (int round = 0; round < rounds; ++round) {

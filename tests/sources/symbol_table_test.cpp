@@ -1,6 +1,7 @@
 #include "sources/symbol_table.h"
 
 #include "tests/support/run_program.h"
+#include "tests/support/xorshift.h"
 
 #include <gtest/gtest.h>
 #include <cstdio>
@@ -304,11 +305,8 @@ TEST_F(SymbolFiles, FailuresLeaveWhatWasLoaded)
 
 TEST(SymbolLookups, AgreeWithAPlainScanOnRandomTables)
 {
-    std::uint64_t x = 88172645463325252ULL;
-    auto next = [&x] {
-        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
-        return x;
-    };
+    Xorshift random(88172645463325252ULL);
+    auto next = [&random] { return random.next(); };
     const std::string path = make_scratch_dir() + "/syms";
     for (int round = 0; round < 20; ++round) {
         SymbolTable t;
