@@ -6,66 +6,25 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "regex/ere.h"
 #include "regex/program.h"
+#include "tests/regex/random_patterns.h"
 
 namespace {
 
-std::string lowered(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
+// Literal runs are frequent, so that the searches for a pattern's literal
+// meet every shape: alone, inside repetitions, beside anchors.
+PatternShape contains_shape() {
+  return {5,
+          1,
+          4,
+          {"a", "b", "A", "B", "ab", "aB", "Ab", "abA", ".", "[aB]", "[^a]", "\\w", "\\W", "^", "$", "\\<", "\\>",
+           "\\B", " ", "x", "bax", "()", "(a)\\1", "~b"},
+          {"", "", "", "", "*", "+", "?", "{0,2}", "{2}"}};
 }
-
-class Maker {
- public:
-  explicit Maker(unsigned seed) : rng_(seed) {}
-  int pick(int n) { return static_cast<int>(rng_() % static_cast<unsigned>(n)); }
-
-  // Literal runs are frequent, so that the searches for a pattern's literal
-  // meet every shape: alone, inside repetitions, beside anchors.
-  std::string pattern(int depth) {
-    std::string out;
-    int branches = pick(5) == 0 ? 2 : 1;
-    for (int b = 0; b < branches; ++b) {
-      if (b) out += '|';
-      int pieces = 1 + pick(4);
-      for (int i = 0; i < pieces; ++i) out += piece(depth);
-    }
-    return out;
-  }
-
-  std::string text(const char* alphabet, int max_length) {
-    std::string t;
-    int n = pick(max_length + 1);
-    size_t k = std::strlen(alphabet);
-    for (int i = 0; i < n; ++i) t += alphabet[pick(static_cast<int>(k))];
-    return t;
-  }
-
- private:
-  std::string piece(int depth) {
-    static const char* const atoms[] = {"a",    "b",   "A",   "B",   "ab",   "aB",  "Ab",  "abA", ".",
-                                        "[aB]", "[^a]", "\\w", "\\W", "^",    "$",   "\\<", "\\>", "\\B",
-                                        " ",    "x",   "bax", "()",  "(a)\\1", "~b"};
-    std::string atom;
-    if (depth > 0 && pick(4) == 0) {
-      atom = "(" + pattern(depth - 1) + ")";
-    } else {
-      atom = atoms[pick(sizeof atoms / sizeof atoms[0])];
-    }
-    static const char* const postfix[] = {"", "", "", "", "*", "+", "?", "{0,2}", "{2}"};
-    atom += postfix[pick(sizeof postfix / sizeof postfix[0])];
-    return atom;
-  }
-
-  std::mt19937 rng_;
-};
 
 // The walk's answer on the text as given, the oracle for every fast path.
 int walk_finds(EreProgram* p, const std::string& text, int offset) {
@@ -84,8 +43,25 @@ int contains_n(EreProgram* p, int flags, const std::string& text, size_t length)
 // What a search given a length sees: the text up to it or to a NUL before.
 std::string cut(const std::string& text, size_t length) { return std::string(text.c_str(), strnlen(text.c_str(), length)); }
 
+// The search given a length, plain and folded, against the walk on what it
+// sees: the whole text, a part of it, or one with a NUL inside. *compared
+// stays false where the walk ran out of steps.
+void expect_counted_as_walk(EreProgram* p, RandomPatterns& maker, std::string text, std::string what, bool* compared) {
+  if (maker.pick(4) == 0 && !text.empty()) text[static_cast<size_t>(maker.pick(static_cast<int>(text.size())))] = 0;
+  size_t length = maker.pick(2) ? text.size() : static_cast<size_t>(maker.pick(static_cast<int>(text.size()) + 1));
+  std::string seen = cut(text, length);
+  what += " length " + std::to_string(length) + " seen '" + seen + "'";
+  int walk_seen = walk_finds(p, seen, 0);
+  if (ere_walk_exhausted) return;
+  ASSERT_EQ(contains_n(p, 0, text, length), walk_seen) << what;
+  int walk_seen_low = walk_finds(p, lowered(seen), 0);
+  if (ere_walk_exhausted) return;
+  ASSERT_EQ(contains_n(p, ere_fold_case, text, length), walk_seen_low) << what << " folded";
+  *compared = true;
+}
+
 TEST(RegexContains, AgreesWithSearchOnRandomPatterns) {
-  Maker maker(4242);
+  RandomPatterns maker(4242, contains_shape());
   ere_walk_step_limit = 200000;
   int compared = 0;
   for (int round = 0; round < 6000; ++round) {
@@ -117,19 +93,9 @@ TEST(RegexContains, AgreesWithSearchOnRandomPatterns) {
       ASSERT_EQ(ere_contains(p, ere_fold_case, text.c_str(), offset), walk_low) << what << " folded";
       ASSERT_EQ(ere_contains(p, ere_fold_case | ere_stop_at_accept, text.c_str(), offset), walk_low)
           << what << " folded";
-      // Given a length: the whole text, a part of it, or one with a NUL
-      // inside.
-      if (maker.pick(4) == 0 && !text.empty()) text[static_cast<size_t>(maker.pick(static_cast<int>(text.size())))] = 0;
-      size_t length = maker.pick(2) ? text.size() : static_cast<size_t>(maker.pick(static_cast<int>(text.size()) + 1));
-      std::string seen = cut(text, length);
-      what += " length " + std::to_string(length) + " seen '" + seen + "'";
-      int walk_seen = walk_finds(p, seen, 0);
-      if (ere_walk_exhausted) continue;
-      ASSERT_EQ(contains_n(p, 0, text, length), walk_seen) << what;
-      int walk_seen_low = walk_finds(p, lowered(seen), 0);
-      if (ere_walk_exhausted) continue;
-      ASSERT_EQ(contains_n(p, ere_fold_case, text, length), walk_seen_low) << what << " folded";
-      ++compared;
+      bool counted = false;
+      ASSERT_NO_FATAL_FAILURE(expect_counted_as_walk(p, maker, text, what, &counted));
+      compared += counted;
     }
     ere_free(p);
   }
@@ -143,7 +109,7 @@ TEST(RegexContains, AgreesWithSearchOnRandomPatterns) {
 // letters, classes, repeated groups): every search against the walk, on
 // texts long enough to cross the rounds of the literal searches.
 TEST(RegexContains, AlternationsOfWordsAgreeWithWalk) {
-  Maker maker(2103);
+  RandomPatterns maker(2103, contains_shape());
   ere_walk_step_limit = 200000;
   static const char* const decorations[] = {"", "", "", "\\<", "^", "$", "\\>", "?", "[ab]", "+", ".", "()"};
   int compared = 0, found = 0;
@@ -193,17 +159,9 @@ TEST(RegexContains, AlternationsOfWordsAgreeWithWalk) {
       int walk_low = walk_finds(p, low, 0);
       if (ere_walk_exhausted) continue;
       ASSERT_EQ(ere_contains(p, ere_fold_case, text.c_str(), 0), walk_low) << what << " folded";
-      if (maker.pick(4) == 0 && !text.empty()) text[static_cast<size_t>(maker.pick(static_cast<int>(text.size())))] = 0;
-      size_t n = maker.pick(2) ? text.size() : static_cast<size_t>(maker.pick(static_cast<int>(text.size()) + 1));
-      std::string seen = cut(text, n);
-      what += " length " + std::to_string(n) + " seen '" + seen + "'";
-      int walk_seen = walk_finds(p, seen, 0);
-      if (ere_walk_exhausted) continue;
-      ASSERT_EQ(contains_n(p, 0, text, n), walk_seen) << what;
-      int walk_seen_low = walk_finds(p, lowered(seen), 0);
-      if (ere_walk_exhausted) continue;
-      ASSERT_EQ(contains_n(p, ere_fold_case, text, n), walk_seen_low) << what << " folded";
-      ++compared;
+      bool counted = false;
+      ASSERT_NO_FATAL_FAILURE(expect_counted_as_walk(p, maker, text, what, &counted));
+      compared += counted;
     }
     ere_free(p);
   }
@@ -459,7 +417,7 @@ TEST(RegexContains, TextAtTheEndOfAPage) {
 // short texts).
 TEST(RegexContains, LongTextsAgreeWithSearch) {
   const char* patterns[] = {"(a|b)*a(a|b){12}", "xyz|q[ab]", "\\<b+a\\>", "[ab]{3}y$", "A(a|B){10}b$", "Q[ab]Z"};
-  Maker maker(77);
+  RandomPatterns maker(77, contains_shape());
   for (const char* pattern : patterns) {
     for (int compile_flags : {0, ere_ignore_case}) {
       ere_linear_wide_scans = compile_flags == 0;

@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "regex/ere.h"
 #include "regex/program.h"
 #include "regex/superset.h"
+#include "tests/regex/random_patterns.h"
 
 namespace {
 
@@ -67,58 +67,19 @@ TEST(RegexSuperset, PastTheCopyBudgetABackReferenceIsAnyText) {
 // Patterns built around back-references: groups under repetitions, nested
 // groups that keep their own level, back-references to groups on one side
 // of an alternation only, to groups not yet closed, and to none.
-class BackrefMaker {
- public:
-  explicit BackrefMaker(unsigned seed) : rng_(seed) {}
-  int pick(int n) { return static_cast<int>(rng_() % static_cast<unsigned>(n)); }
-
-  std::string pattern(int depth) {
-    std::string out;
-    int branches = pick(4) == 0 ? 2 : 1;
-    for (int b = 0; b < branches; ++b) {
-      if (b) out += '|';
-      int pieces = 1 + pick(4);
-      for (int i = 0; i < pieces; ++i) out += piece(depth);
-    }
-    return out;
-  }
-
-  std::string text(int max_length) {
-    std::string t;
-    int n = pick(max_length + 1);
-    for (int i = 0; i < n; ++i) t += "abAB x"[pick(6)];
-    return t;
-  }
-
- private:
-  std::string piece(int depth) {
-    // Groups holding assertions, whose copies stand where those need not
-    // hold.
-    static const char* const atoms[] = {"a",   "b",   "A",    ".",     "[ab]",  "\\1", "\\1", "\\2", "\\3",
-                                        "()",  "(a)", "(b)",  "(^a)",  "(\\<a)", "(a\\B)", "^",   "$",   "\\<",
-                                        "\\>", "\\y", "ab",   " ",     "x"};
-    std::string atom;
-    if (depth > 0 && pick(3) == 0) {
-      atom = "(" + pattern(depth - 1) + ")";
-    } else {
-      atom = atoms[pick(sizeof atoms / sizeof atoms[0])];
-    }
-    static const char* const postfix[] = {"", "", "", "*", "+", "?", "{0,2}", "{2}"};
-    return atom + postfix[pick(sizeof postfix / sizeof postfix[0])];
-  }
-
-  std::mt19937 rng_;
-};
-
-std::string lowered(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
+PatternShape backref_shape() {
+  // Groups holding assertions, whose copies stand where those need not
+  // hold.
+  return {4,
+          1,
+          3,
+          {"a", "b", "A", ".", "[ab]", "\\1", "\\1", "\\2", "\\3", "()", "(a)", "(b)", "(^a)", "(\\<a)", "(a\\B)",
+           "^", "$", "\\<", "\\>", "\\y", "ab", " ", "x"},
+          {"", "", "", "*", "+", "?", "{0,2}", "{2}"}};
 }
 
 TEST(RegexSuperset, NeverTurnsAwayWhatTheWalkMatches) {
-  BackrefMaker maker(2127);
+  RandomPatterns maker(2127, backref_shape());
   ere_walk_step_limit = 100000;
   int walked = 0, turned_away = 0;
   for (int round = 0; round < 4000; ++round) {
@@ -128,7 +89,7 @@ TEST(RegexSuperset, NeverTurnsAwayWhatTheWalkMatches) {
     EreProgram* p = ere_compile(pattern.c_str(), compile_flags, &error);
     if (!p) continue;
     for (int t = 0; t < 8; ++t) {
-      std::string text = maker.text(14);
+      std::string text = maker.text("abAB x", 14);
       const int n = static_cast<int>(text.size());
       const int offset = maker.pick(n + 1);
       const char* x = text.c_str();

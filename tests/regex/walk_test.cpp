@@ -9,51 +9,21 @@
 
 #include "regex/ere.h"
 #include "regex/program.h"
+#include "tests/regex/random_patterns.h"
 #include "tests/regex/recursive_walk.h"
 
 namespace {
 
 // Patterns rich in groups, back-references and zero-width steps, so the
 // capture frames and the guards of every kind are exercised.
-class CaptureMaker {
- public:
-  explicit CaptureMaker(unsigned seed) : rng_(seed) {}
-  int pick(int n) { return static_cast<int>(rng_() % static_cast<unsigned>(n)); }
-
-  std::string pattern(int depth) {
-    std::string out;
-    int branches = pick(4) == 0 ? 2 : 1;
-    for (int b = 0; b < branches; ++b) {
-      if (b) out += '|';
-      int pieces = pick(4);
-      for (int i = 0; i < pieces; ++i) out += piece(depth);
-    }
-    return out;
-  }
-
-  std::string text(int max_length) {
-    std::string t;
-    int n = pick(max_length + 1);
-    for (int i = 0; i < n; ++i) t += "ab a"[pick(4)];
-    return t;
-  }
-
- private:
-  std::string piece(int depth) {
-    static const char* const atoms[] = {"a",   "b",   ".",   "[ab]", "\\1", "\\2", "\\3", "()", "(a|)", "^",
-                                        "$",   "\\<", "\\>", "\\B",  "\\y", "ab",  " ",   "\\w"};
-    std::string atom;
-    if (depth > 0 && pick(3) == 0) {
-      atom = "(" + pattern(depth - 1) + ")";
-    } else {
-      atom = atoms[pick(sizeof atoms / sizeof atoms[0])];
-    }
-    static const char* const postfix[] = {"", "", "", "*", "+", "?", "{0,2}", "{2}", "*?", "+*"};
-    return atom + postfix[pick(sizeof postfix / sizeof postfix[0])];
-  }
-
-  std::mt19937 rng_;
-};
+PatternShape capture_shape() {
+  return {4,
+          0,
+          3,
+          {"a", "b", ".", "[ab]", "\\1", "\\2", "\\3", "()", "(a|)", "^", "$", "\\<", "\\>", "\\B", "\\y", "ab", " ",
+           "\\w"},
+          {"", "", "", "*", "+", "?", "{0,2}", "{2}", "*?", "+*"}};
+}
 
 struct Answer {
   int end;
@@ -72,7 +42,7 @@ std::string show(const Answer& a) {
 }
 
 TEST(RegexWalk, AgreesWithPlainRecursion) {
-  CaptureMaker maker(2024);
+  RandomPatterns maker(2024, capture_shape());
   ere_walk_step_limit = 100000;
   for (int round = 0; round < 1000; ++round) {
     std::string pattern = maker.pattern(3);
@@ -80,7 +50,7 @@ TEST(RegexWalk, AgreesWithPlainRecursion) {
     EreProgram* p = ere_compile(pattern.c_str(), 0, &error);
     if (!p) continue;
     for (int t = 0; t < 8; ++t) {
-      std::string text = maker.text(12);
+      std::string text = maker.text("ab a", 12);
       const char* x = text.c_str();
       int n = static_cast<int>(text.size());
       int start = maker.pick(n + 1), end = start + maker.pick(n - start + 1);
