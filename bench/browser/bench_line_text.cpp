@@ -43,22 +43,29 @@ private:
     Number size;
 };
 
+// Starts afresh: no sections, and only the definitions in text.
+bool read_definitions(benchmark::State& state, const std::string& text)
+{
+    mem_section_list->clear();
+    reset_definition_store();
+    std::istringstream in(text);
+    std::ostringstream err;
+    Parser parser("bench.ini", in, err);
+    parser.advance();
+    if (parser.parse_statements())
+        return true;
+    state.SkipWithError("definitions refused");
+    return false;
+}
+
 // An element line of `records` records of 250 numbers each, opened so that
 // every number shows: about 4,800 characters a record.
 void whole_text_of_line(benchmark::State& state)
 {
     const int records = static_cast<int>(state.range(0));
-    mem_section_list->clear();
-    reset_definition_store();
-    std::istringstream in("def big { 250 n64 \"v\" }\ndef rec { " + std::to_string(records) +
-                          " big \"b\" }\ndef main { 3 rec \"r\" }\n");
-    std::ostringstream err;
-    Parser parser("bench.ini", in, err);
-    parser.advance();
-    if (!parser.parse_statements()) {
-        state.SkipWithError("definitions refused");
+    if (!read_definitions(state, "def big { 250 n64 \"v\" }\ndef rec { " + std::to_string(records) +
+                                     " big \"b\" }\ndef main { 3 rec \"r\" }\n"))
         return;
-    }
     mem_section_list->append(new ZeroSection(Number(3) * records * 250 * 8));
     // As -f r -v++++ opens it. The raised levels are remembered per field,
     // and every run defines its fields afresh.
@@ -86,16 +93,8 @@ void whole_text_of_line(benchmark::State& state)
 // and this is how long one such line keeps a find waiting.
 void runaway_line_to_the_bound(benchmark::State& state)
 {
-    mem_section_list->clear();
-    reset_definition_store();
-    std::istringstream in("def t { n32 null ptr t \"l\" n32 null ptr t \"r\" }\n");
-    std::ostringstream err;
-    Parser parser("bench.ini", in, err);
-    parser.advance();
-    if (!parser.parse_statements()) {
-        state.SkipWithError("definitions refused");
+    if (!read_definitions(state, "def t { n32 null ptr t \"l\" n32 null ptr t \"r\" }\n"))
         return;
-    }
     mem_section_list->append(new ZeroSection(64));
     Field* l = find_field(find_defn(String("t")), String("l"));
     l->open_level = 60;

@@ -27,17 +27,22 @@ protected:
         return "cd " + shell_quoted(dir) + " && export LANG=C.UTF-8 && " + shell_quoted(program_path(GetParam())) +
                " -i defs.ini " + arguments + " data.bin@0; echo EXIT=$?; sleep 60";
     }
-    // An ERE find forwards from the current line.
-    static void find_ere(TmuxSession& t, const std::string& pattern)
+    // A find forwards from the current line, at the prompt the search kind
+    // shows.
+    static void find_forwards(TmuxSession& t, const std::string& pattern, const std::string& prompt = "find:")
     {
-        t.keys("M-r");
-        ASSERT_TRUE(t.wait_for("ERE searching enabled", 2));
         t.keys("/");
-        ASSERT_TRUE(t.wait_for("find ERE:", 2));
+        ASSERT_TRUE(t.wait_for(prompt, 2));
         t.type(pattern);
         t.keys("Enter");
         ASSERT_TRUE(t.wait_for("forwards: yes no", 2));
         t.keys("Enter");
+    }
+    static void find_ere(TmuxSession& t, const std::string& pattern)
+    {
+        t.keys("M-r");
+        ASSERT_TRUE(t.wait_for("ERE searching enabled", 2));
+        find_forwards(t, pattern, "find ERE:");
     }
     static void leave(TmuxSession& t)
     {
@@ -68,17 +73,6 @@ TEST_P(LineSearchLimits, BackReferenceFindOverAWideFieldLine)
     leave(t);
 }
 
-// A plain find forwards from the current line.
-void find_plain(TmuxSession& t, const std::string& pattern)
-{
-    t.keys("/");
-    ASSERT_TRUE(t.wait_for("find:", 2));
-    t.type(pattern);
-    t.keys("Enter");
-    ASSERT_TRUE(t.wait_for("forwards: yes no", 2));
-    t.keys("Enter");
-}
-
 TEST_P(LineSearchLimits, FindSeesTheLastValueOfAMillionCharacterLine)
 {
     // In zj_dos32 each element line holds 62,500 numbers, 1.2 million
@@ -95,7 +89,7 @@ TEST_P(LineSearchLimits, FindSeesTheLastValueOfAMillionCharacterLine)
     write_file(dir + "/data.bin", data);
     TmuxSession t("millionfind", 100, 25, command("-f r -v++++"));
     ASSERT_TRUE(t.wait_for("elements of r at 0x00000000", 0));
-    find_plain(t, wide ? "0xa55aa55aa55aa55a" : "0xa55aa55a");
+    find_forwards(t, wide ? "0xa55aa55aa55aa55a" : "0xa55aa55a");
     if (wide) {
         ASSERT_TRUE(t.wait_for("found pattern ok", 2));
         EXPECT_NE(t.row(0).find("1/3 1   1"), std::string::npos) << t.row(0);
@@ -114,7 +108,7 @@ TEST_P(LineSearchLimits, FindStopsOnALineTooLongToKeep)
     write_file(dir + "/data.bin", std::string(3 * 250 * 4, '\0'));
     TmuxSession t("runaway", 100, 25, command("-f rows -v+++++++"));
     ASSERT_TRUE(t.wait_for("elements of rows at 0x00000000", 0));
-    find_plain(t, "zzz");
+    find_forwards(t, "zzz");
     if (std::string(GetParam()) == "zj_dos32") {
         ASSERT_TRUE(t.wait_for("not found pattern in this line's first 33554432 characters", 2));
         EXPECT_NE(t.row(0).find("1/3 1   1"), std::string::npos) << t.row(0);
