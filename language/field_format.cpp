@@ -81,8 +81,9 @@ const char* const weekday_names[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "
 const char* const month_names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-// The 24 characters of a time value, or false when it is no time.
-bool format_time(char* buf, Number value)
+// The 24 characters of a time value, or false when it is no time. buf holds
+// 32 bytes, so no field the library gives can be cut short.
+bool format_time(char (&buf)[32], Number value)
 {
     if (number_bits > 32 && (std::uint64_t(value) >> 32) != 0)
         return false;
@@ -93,10 +94,9 @@ bool format_time(char* buf, Number value)
     if (tm.tm_wday < 0 || tm.tm_wday > 6 || tm.tm_mon < 0 || tm.tm_mon > 11 ||
         tm.tm_year + 1900 < 0 || tm.tm_year + 1900 > 9999)
         return false;
-    std::snprintf(buf, 25, "%s %s %2d %02d:%02d:%02d %04d", weekday_names[tm.tm_wday],
-                  month_names[tm.tm_mon], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
-                  tm.tm_year + 1900);
-    return true;
+    return std::snprintf(buf, sizeof buf, "%s %s %2d %02d:%02d:%02d %04d", weekday_names[tm.tm_wday],
+                         month_names[tm.tm_mon], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                         tm.tm_year + 1900) == 24;
 }
 
 void print_time(std::ostream& out, Number value)
