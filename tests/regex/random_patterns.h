@@ -43,7 +43,9 @@ class RandomPatterns {
   std::string piece(int depth) {
     std::string atom;
     if (depth > 0 && pick(shape_.group_odds) == 0) {
-      atom = "(" + pattern(depth - 1) + ")";
+      atom = '(';
+      atom += pattern(depth - 1);
+      atom += ')';
     } else {
       atom = shape_.atoms[static_cast<size_t>(pick(static_cast<int>(shape_.atoms.size())))];
     }

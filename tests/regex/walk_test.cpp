@@ -36,8 +36,12 @@ bool same(const Answer& a, const Answer& b) {
 
 std::string show(const Answer& a) {
   std::string out = "end " + std::to_string(a.end) + " captures";
-  for (int i = 0; i < a.captures.count; ++i)
-    out += " " + std::to_string(a.captures.pairs[i].start) + "+" + std::to_string(a.captures.pairs[i].length);
+  for (int i = 0; i < a.captures.count; ++i) {
+    out += ' ';
+    out += std::to_string(a.captures.pairs[i].start);
+    out += '+';
+    out += std::to_string(a.captures.pairs[i].length);
+  }
   return out;
 }
 
