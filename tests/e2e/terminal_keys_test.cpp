@@ -62,6 +62,18 @@ TEST_P(TerminalKeys, APasteOfTwoHundredCharactersArrivesWhole)
     EXPECT_TRUE(tmux.wait_for("EXIT=0"));
 }
 
+// Starts an auto-refresh with the interval the prompt offers, the cursor
+// moved along the answer first as a user's would be.
+void start_auto_refresh(TmuxSession& tmux)
+{
+    tmux.keys("M-u");
+    ASSERT_TRUE(tmux.wait_for("interval: ", 2));
+    for (int i = 0; i < 4; ++i)
+        tmux.keys("Left");
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("auto-refreshing ", 2));
+}
+
 // A mebibyte of cursor keys, far more than the program keeps waiting: the
 // rest wait in the terminal. Each 87 of them (Down and Up 43 times, then
 // Down) move one line on, and so does any run of 87; a run of twice that
@@ -128,12 +140,7 @@ TEST_P(LongPaste, ComesWholeAfterAnAutoRefreshThatTookNoKeys)
     // The break comes from outside, since one typed would wait behind them.
     TmuxSession tmux("terminal_keys", 132, 43, terminal_script(dir_, command_line()));
     ASSERT_TRUE(tmux.wait_for(" 0/" + std::to_string(long_paste_lines), 0));
-    tmux.keys("M-u");
-    ASSERT_TRUE(tmux.wait_for("interval: ", 2));
-    for (int i = 0; i < 4; ++i)
-        tmux.keys("Left");
-    tmux.keys("Enter");
-    ASSERT_TRUE(tmux.wait_for("auto-refreshing ", 2));
+    ASSERT_NO_FATAL_FAILURE(start_auto_refresh(tmux));
     tmux.paste(mebibyte_of_cursor_keys());
     std::this_thread::sleep_for(std::chrono::seconds(4));
     EXPECT_TRUE(tmux.shows("auto-refreshing "));
@@ -147,12 +154,7 @@ TEST_P(LongPaste, ABreakBehindPastedKeysEndsAnAutoRefreshAndTheKeysStay)
     // is read and breaks at once, while the keys before it still wait.
     TmuxSession tmux("terminal_keys", 132, 43, terminal_script(dir_, command_line()));
     ASSERT_TRUE(tmux.wait_for(" 0/4096", 0));
-    tmux.keys("M-u");
-    ASSERT_TRUE(tmux.wait_for("interval: ", 2));
-    for (int i = 0; i < 4; ++i)
-        tmux.keys("Left");
-    tmux.keys("Enter");
-    ASSERT_TRUE(tmux.wait_for("auto-refreshing ", 2));
+    ASSERT_NO_FATAL_FAILURE(start_auto_refresh(tmux));
     const std::string keys = mebibyte_of_cursor_keys();
     const std::size_t step = keys.size() / long_paste_steps;
     tmux.paste(keys.substr(0, 20 * step) + "\034");
@@ -227,12 +229,7 @@ TEST(TerminalBreakKey, ACtrlCThatStopsAutoRefreshingIsNotReadAgainAsAKey)
                      terminal_script(dir, shell_quoted(program_path("zj_dos32")) + " " + sample_argument()));
     ASSERT_TRUE(tmux.wait_for("members of main", 0));
     const std::string title = tmux.row(0);
-    tmux.keys("M-u");
-    ASSERT_TRUE(tmux.wait_for("interval: ", 2));
-    for (int i = 0; i < 4; ++i)
-        tmux.keys("Left");
-    tmux.keys("Enter");
-    ASSERT_TRUE(tmux.wait_for("auto-refreshing ", 2));
+    ASSERT_NO_FATAL_FAILURE(start_auto_refresh(tmux));
     tmux.keys("C-c");
     ASSERT_TRUE(tmux.wait_for_row(2, "auto-refreshing stopped"));
     // Read as key 3 it would page down and wipe the message.
