@@ -128,6 +128,11 @@ TEST(GuideExamples, CommandsPrintWhatTheGuideShows)
         ASSERT_FALSE(b.lines.empty()) << where;
         ASSERT_EQ(b.lines.front().rfind("$ ", 0), 0u) << where << ": a console block starts with its command";
         std::vector<std::string> argv = words(b.lines.front().substr(2));
+        // The guide runs the programs from the top of the source tree, as
+        // build/bin/NAME; the test runs the ones of its own build.
+        const std::string bin_prefix = "build/bin/";
+        if (argv[0].rfind(bin_prefix, 0) == 0)
+            argv[0] = argv[0].substr(bin_prefix.size());
         ASSERT_TRUE(argv[0] == "zj_dos32" || argv[0] == "ZJ_OS2") << where;
         argv[0] = program_path(argv[0]);
         for (const std::string& w : argv)
