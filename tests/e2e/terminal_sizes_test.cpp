@@ -154,8 +154,8 @@ TEST_F(TerminalSizes, TerminalsTooSmallAreRefused)
 TEST_F(TerminalSizes, LargerTerminalsShowTheLargestScreenAtTheTopLeft)
 {
     const struct { int columns, rows; const char* args; int screen_columns, screen_rows; } cases[] = {
-        {200, 50, "", 132, 50},   {300, 200, "", 132, 150},  {200, 50, "-w 100 -h 30", 100, 30},
-        {133, 40, "", 132, 40},   {100, 151, "", 100, 150},  {300, 60, "-w 132", 132, 60},
+        {200, 50, "", 132, 50}, {300, 200, "", 132, 150}, {200, 50, "-w 100 -h 30", 100, 30},
+        {133, 40, "", 132, 40}, {100, 151, "", 100, 150}, {300, 60, "-w 132", 132, 60},
     };
     for (const char* program : programs)
         for (const auto& c : cases) {
@@ -163,7 +163,7 @@ TEST_F(TerminalSizes, LargerTerminalsShowTheLargestScreenAtTheTopLeft)
                                      std::to_string(c.rows) + " " + c.args;
             std::vector<std::string> fitting;
             {
-                TmuxSession exact("sizes_exact", c.screen_columns, c.screen_rows, recorded(program, c.args));
+                TmuxSession exact("sizes_exact", c.screen_columns, c.screen_rows, command(program, "", c.args));
                 ASSERT_TRUE(exact.wait_for("members of main", 0)) << what;
                 fitting = settled_screen(exact);
             }
