@@ -2,6 +2,7 @@
 // user's terminal showing it; leaves out other sessions.
 #include "platform/os2_session.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 
@@ -131,9 +132,11 @@ bool os2_screen_take() {
     if (s.test_session) return true;
     int columns = 0, rows = 0;
     if (!terminal_open(&columns, &rows)) return false;
-    // The session's screen is the terminal's own size, even beyond the
-    // widest text mode, so that the program sees (and refuses) it.
-    if (!s.started) start(columns, rows, false);
+    // The session's screen is the terminal's own size, or the largest text
+    // mode VioSetMode sets where the terminal is larger: that shows at its
+    // top left. A terminal too small for the program is left for it to
+    // refuse.
+    if (!s.started) start(std::min(columns, vio_max_columns), std::min(rows, vio_max_rows), false);
     terminal_columns = columns;
     terminal_rows = rows;
     terminal_attach(&session_machine);

@@ -59,7 +59,7 @@ void os2_clear_log();
 
 // The session's screen comes to the user's terminal, which it takes over;
 // false when there is none. A test session needs none. The first take sizes
-// the screen to the terminal.
+// the screen to the terminal, within the largest that VioSetMode sets.
 bool os2_screen_take();
 // The terminal back exactly as it was found.
 void os2_screen_give_back();

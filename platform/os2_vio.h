@@ -35,7 +35,8 @@ struct VioCursorInfo {
 
 // The largest text screen VioSetMode sets: 132 columns is the widest text
 // mode of PC display adapters. It sets none larger than the terminal
-// showing the session, whose own size the session starts with.
+// showing the session, whose own size, within these, the session starts
+// with.
 inline constexpr int vio_max_columns = 132;
 inline constexpr int vio_max_rows = 150;
 

@@ -508,6 +508,11 @@ std::string unknown_adapter(const char* name) {
 
 void tell_user(const std::string& why) { std::fprintf(stderr, "emulated PC: %s\n", why.c_str()); }
 
+// The largest screen the machine is powered on for: 132 columns, the widest
+// text mode of any card, and 150 rows. A larger terminal shows it at its
+// top left.
+constexpr int suited_columns_max = 132, suited_rows_max = 150;
+
 // A setting left empty counts as none.
 const char* setting(const char* name) {
     const char* value = std::getenv(name);
@@ -534,8 +539,8 @@ bool pc_screen_take(int columns, int rows) {
         return false;
     };
     if (!m.powered) {
-        int wanted_columns = columns > 0 ? columns : terminal_columns;
-        int wanted_rows = rows > 0 ? rows : terminal_rows;
+        int wanted_columns = columns > 0 ? columns : std::min(terminal_columns, suited_columns_max);
+        int wanted_rows = rows > 0 ? rows : std::min(terminal_rows, suited_rows_max);
         if (wanted_columns > terminal_columns || wanted_rows > terminal_rows) return refuse("");
         PcMachineChoice c;
         std::string why;

@@ -39,10 +39,11 @@ unsigned char* pc_flat_pointer(std::uint32_t flat_address);
 // exactly as it was. Show makes the video memory visible now.
 // columns and rows are the size the console is about to ask for, 0 for the
 // size the screen has: the first take powers the machine on to suit the
-// terminal and that size. The take fails, after a message on standard
-// error where the user's settings are at fault, when the screen asked for
-// (or the one the machine has) is larger than the terminal, so nothing is
-// ever drawn outside it.
+// terminal and that size, a terminal beyond 132 by 150 as if it were no
+// larger (the screen then at its top left, the rest blank). The take
+// fails, after a message on standard error where the user's settings are
+// at fault, when the screen asked for (or the one the machine has) is
+// larger than the terminal, so nothing is ever drawn outside it.
 bool pc_screen_take(int columns = 0, int rows = 0);
 void pc_screen_give_back();
 void pc_screen_show();

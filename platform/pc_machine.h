@@ -82,7 +82,7 @@ struct PcModeInfo {
 std::vector<PcModeInfo> pc_modes(PcAdapter adapter, PcUserMode user = {});
 
 // The machine to put behind a screen of columns by rows (the terminal's
-// size, or less when a smaller screen is asked for). Without a card named,
+// size within 132 by 150, or another when one is asked for). Without a card named,
 // a VGA whose BIOS has one more mode of exactly that size, which the PC's
 // start-up describes in the DOS environment's VQ_VSUPP_USER; with a user's own VQ_VSUPP_USER, a VGA that also
 // has that mode; a card named, that card. The named or described card

@@ -552,6 +552,10 @@ void terminal_show() {
     // A cursor covering half the cell or more is a block, else an underline.
     bool block = 2 * (v.cursor_end - v.cursor_start + 1) >= v.cell_height;
     if (hidden) {
+        // Where the last cell drawn left it, it could stand just past the
+        // screen on a wider terminal; a terminal that cannot hide it would
+        // show it there.
+        move(shown_rows - 1, shown_columns - 1);
         curs_set(0);
     } else {
         move(v.cursor_row, v.cursor_column);

@@ -1,12 +1,17 @@
 // Both programs in terminals of many sizes under tmux: the screen is the
 // terminal's own, every row and column of it used and nothing drawn outside
-// it; sizes the browser cannot lay out, or a card that cannot show them,
-// are refused.
+// it; a larger terminal than the browser can lay out shows the largest
+// screen it can at the top left; sizes too small, or a card that cannot
+// show them, are refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tests/support/run_program.h"
+#include "tests/support/terminal_script.h"
 #include "tests/support/tmux_session.h"
 
 namespace {
@@ -60,6 +65,59 @@ protected:
         EXPECT_TRUE(tmux.wait_for("can't initialise screen")) << what;
         EXPECT_TRUE(tmux.wait_for("EXIT=1")) << what;
     }
+    // The program under a shell line that records the terminal's settings
+    // before and after it.
+    std::string recorded(const char* program, const std::string& args)
+    {
+        return terminal_script(dir_, shell_quoted(program_path(program)) + " " + args + " " + sample_argument());
+    }
+    // The screen once two looks in a row agree: a draw may be caught half
+    // done.
+    static std::vector<std::string> settled_screen(TmuxSession& tmux)
+    {
+        std::vector<std::string> last = tmux.screen();
+        for (int i = 0; i < 50; ++i) {
+            std::vector<std::string> now = tmux.screen();
+            if (now == last)
+                return now;
+            last = now;
+        }
+        return last;
+    }
+    // The terminal shows screen (columns by rows) at its top left, cut to
+    // the terminal where it is smaller, and nothing beside or below it;
+    // false, with what differs, otherwise.
+    static ::testing::AssertionResult shows_at_top_left(TmuxSession& tmux, const std::vector<std::string>& screen,
+                                                        int columns, int rows)
+    {
+        std::vector<std::string> shown;
+        for (int i = 0; i < 50; ++i) {
+            shown = settled_screen(tmux);
+            bool same = true;
+            for (int r = 0; r < static_cast<int>(shown.size()) && same; ++r) {
+                std::string expected = r < rows && r < static_cast<int>(screen.size()) ? screen[r] : "";
+                expected = expected.substr(0, static_cast<std::size_t>(columns));
+                while (!expected.empty() && expected.back() == ' ')
+                    expected.pop_back();
+                same = shown[r] == expected;
+            }
+            if (same)
+                return ::testing::AssertionSuccess();
+        }
+        auto failure = ::testing::AssertionFailure() << "the terminal shows:\n";
+        for (const std::string& line : shown)
+            failure << "| " << line << "\n";
+        return failure;
+    }
+    static std::string size_of(TmuxSession& tmux) { return tmux.pane_format("#{window_width}x#{window_height}"); }
+    // The cursor, shown or hidden, stands within the screen's columns and rows.
+    static void expect_cursor_within(TmuxSession& tmux, int columns, int rows, const std::string& what)
+    {
+        std::string at = tmux.pane_format("#{cursor_x} #{cursor_y}");
+        int x = -1, y = -1;
+        ASSERT_EQ(std::sscanf(at.c_str(), "%d %d", &x, &y), 2) << what << ": " << at;
+        EXPECT_TRUE(x >= 0 && x < columns && y >= 0 && y < rows) << what << ": cursor at " << at;
+    }
     std::string dir_;
 };
 
@@ -77,9 +135,9 @@ TEST_F(TerminalSizes, EveryTerminalTheBrowserCanLayOutIsUsedExactly)
         }
 }
 
-TEST_F(TerminalSizes, TerminalsTooSmallOrTooLargeAreRefused)
+TEST_F(TerminalSizes, TerminalsTooSmallAreRefused)
 {
-    const struct { int columns, rows; } cases[] = {{39, 25}, {80, 5}, {133, 40}, {100, 151}, {300, 60}};
+    const struct { int columns, rows; } cases[] = {{39, 25}, {80, 5}, {39, 200}, {300, 5}};
     for (const char* program : programs)
         for (const auto& c : cases) {
             const std::string what =
@@ -87,6 +145,67 @@ TEST_F(TerminalSizes, TerminalsTooSmallOrTooLargeAreRefused)
             TmuxSession tmux("sizes_refused", c.columns, c.rows, command(program, "", ""));
             expect_refusal(tmux, "", what);
         }
+}
+
+// A terminal wider than 132 columns or taller than 150 rows shows the
+// screen a terminal of the largest size within those would show, at its top
+// left, the rest blank; -w and -h still choose within it. Quitting gives the
+// terminal back as it was.
+TEST_F(TerminalSizes, LargerTerminalsShowTheLargestScreenAtTheTopLeft)
+{
+    const struct { int columns, rows; const char* args; int screen_columns, screen_rows; } cases[] = {
+        {200, 50, "", 132, 50}, {300, 200, "", 132, 150}, {200, 50, "-w 100 -h 30", 100, 30},
+        {133, 40, "", 132, 40}, {100, 151, "", 100, 150}, {300, 60, "-w 132", 132, 60},
+    };
+    for (const char* program : programs)
+        for (const auto& c : cases) {
+            const std::string what = std::string(program) + " in " + std::to_string(c.columns) + "x" +
+                                     std::to_string(c.rows) + " " + c.args;
+            std::vector<std::string> fitting;
+            {
+                TmuxSession exact("sizes_exact", c.screen_columns, c.screen_rows, command(program, "", c.args));
+                ASSERT_TRUE(exact.wait_for("members of main", 0)) << what;
+                fitting = settled_screen(exact);
+            }
+            TmuxSession tmux("sizes_large", c.columns, c.rows, recorded(program, c.args));
+            ASSERT_EQ(size_of(tmux), std::to_string(c.columns) + "x" + std::to_string(c.rows)) << what;
+            ASSERT_TRUE(tmux.wait_for("members of main", 0)) << what;
+            EXPECT_TRUE(shows_at_top_left(tmux, fitting, c.screen_columns, c.screen_rows)) << what;
+            // The key help line and the status at the title's end are whole.
+            EXPECT_FALSE(tmux.row(1).empty()) << what;
+            EXPECT_EQ(tmux.row(1), fitting[1]) << what;
+            expect_cursor_within(tmux, c.screen_columns, c.screen_rows, what);
+            expect_screen(tmux, c.screen_columns, c.screen_rows, what);
+            EXPECT_EQ(tmux.row(0), "MARK-BEFORE") << what;
+            EXPECT_EQ(tmux.row(1), "EXIT=0") << what;
+            EXPECT_EQ(read_file(dir_ + "/before"), read_file(dir_ + "/after")) << what;
+        }
+}
+
+// The screen keeps its size while the terminal changes its own: larger, it
+// stays at the top left; smaller, its top left shows; back, all of it.
+TEST_F(TerminalSizes, ResizingTheTerminalKeepsTheScreensSize)
+{
+    const int columns = 132, rows = 50;
+    for (const char* program : programs) {
+        const std::string what = program;
+        TmuxSession tmux("sizes_resized", 200, rows, recorded(program, ""));
+        ASSERT_TRUE(tmux.wait_for("members of main", 0)) << what;
+        const std::vector<std::string> screen = settled_screen(tmux);
+        ASSERT_EQ(static_cast<int>(screen[0].size()), columns) << what;
+        const struct { int columns, rows; } sizes[] = {{300, 200}, {100, 30}, {200, rows}};
+        for (const auto& size : sizes) {
+            const std::string in = what + " resized to " + std::to_string(size.columns) + "x" +
+                                   std::to_string(size.rows);
+            tmux.resize(size.columns, size.rows);
+            ASSERT_EQ(size_of(tmux), std::to_string(size.columns) + "x" + std::to_string(size.rows)) << in;
+            EXPECT_TRUE(shows_at_top_left(tmux, screen, std::min(columns, size.columns), std::min(rows, size.rows)))
+                << in;
+            expect_cursor_within(tmux, std::min(columns, size.columns), std::min(rows, size.rows), in);
+        }
+        expect_screen(tmux, columns, rows, what);
+        EXPECT_EQ(read_file(dir_ + "/before"), read_file(dir_ + "/after")) << what;
+    }
 }
 
 // A size asked for with -w and -h is given when the terminal can show it.
