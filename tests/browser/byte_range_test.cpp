@@ -374,38 +374,13 @@ TEST_F(ByteRange, ExternalEditFailsOnlyWhenNoInterpreterStarts)
     EXPECT_EQ(s->bytes, (Bytes{'a', 'b'}));
 }
 
-// A command that fails and leaves the file as it was written edited
-// nothing: the section's bytes stay unwritten and unmarked.
-TEST_F(ByteRange, ExternalEditWhoseCommandFailsOnAnUnchangedFileWritesNothingBack)
-{
-    const char* commands[] = {
-        "no_such_editor_zj",                          // 127 from the shell
-        "false",
-        "sh -c 'kill -INT $$'",                       // a break
-        "sh -c 'printf abc > \"$0\"; exit 3'",      // the same bytes again
-    };
-    const std::string temp_dir = dir + "/tmp";
-    std::filesystem::create_directory(temp_dir);
-    const ScopedEnv tmpdir("TMPDIR", temp_dir);
-    const std::string path = dir + "/data.bin";
-    for (const char* command : commands) {
-        mem_section_list->clear();
-        write_file(path, "abcd");
-        MemSection* s = add_file_section(path);
-        answer(command);
-        external_edit_command(0x10, 3);
-        EXPECT_EQ(message(), "error executing command") << command;
-        EXPECT_EQ(section_bytes(0x10, 4), "abcd") << command;
-        EXPECT_EQ(s->has_unsaved_changes(), 0) << command;
-        EXPECT_TRUE(std::filesystem::is_empty(temp_dir)) << command << " left its temporary file";
-        EXPECT_TRUE(memory_console::is_open());
-    }
-}
-
 // What the editor changed goes back whatever its status, and a command that
-// ends well writes back even a file it left alone.
-TEST_F(ByteRange, ExternalEditWritesBackAChangedFileOrASuccess)
+// ends well writes back even a file it left alone; a command that fails and
+// leaves the file as it was written edited nothing, so the section's bytes
+// stay unwritten and unmarked.
+TEST_F(ByteRange, ExternalEditWritesBackAChangeOrASuccessOnly)
 {
+    const char* const failed = "error executing command";
     struct Case {
         const char* command;
         const char* bytes;
@@ -416,6 +391,10 @@ TEST_F(ByteRange, ExternalEditWritesBackAChangedFileOrASuccess)
         {"sh -c 'printf abcZ > \"$0\"; exit 1'", "abcd", "edited 0x00000010 length 0x00000003"},
         {"sh -c 'truncate -s 2 \"$0\"; exit 127'", "abcd", "edited 0x00000010 length 0x00000002"},
         {"sh -c 'printf aQc > \"$0\"; kill -INT $$'", "aQcd", "edited 0x00000010 length 0x00000003"},
+        {"no_such_editor_zj", "abcd", failed},  // 127 from the shell
+        {"false", "abcd", failed},
+        {"sh -c 'kill -INT $$'", "abcd", failed},  // a break
+        {"sh -c 'printf abc > \"$0\"; exit 3'", "abcd", failed},  // the same bytes again
     };
     const std::string temp_dir = dir + "/tmp";
     std::filesystem::create_directory(temp_dir);
@@ -429,8 +408,9 @@ TEST_F(ByteRange, ExternalEditWritesBackAChangedFileOrASuccess)
         external_edit_command(0x10, 3);
         EXPECT_EQ(message(), c.message) << c.command;
         EXPECT_EQ(section_bytes(0x10, 4), c.bytes) << c.command;
-        EXPECT_EQ(s->has_unsaved_changes(), 1) << c.command;
+        EXPECT_EQ(s->has_unsaved_changes(), c.message != failed) << c.command;
         EXPECT_TRUE(std::filesystem::is_empty(temp_dir)) << c.command << " left its temporary file";
+        EXPECT_TRUE(memory_console::is_open());
     }
 }
 

@@ -62,6 +62,14 @@ protected:
         ASSERT_TRUE(tmux.wait_for("applied changes", 2));
         ASSERT_TRUE(tmux.wait_for_row(4, "version : 514"));
     }
+    // Gives E the command to edit the line's bytes with.
+    static void external_edit(TmuxSession& tmux, const std::string& command)
+    {
+        tmux.keys("E");
+        ASSERT_TRUE(tmux.wait_for("command:", 2));
+        tmux.type(command);
+        tmux.keys("Enter");
+    }
     // Quits, says yes to the exit, and waits for the question that offers to
     // save an edited section.
     static void quit_to_save_question(TmuxSession& tmux, const std::string& question = "save changes to")
@@ -88,10 +96,7 @@ TEST_P(KeptEdits, AnEditorThatExitsWithAnErrorStillHasItsChangesWrittenBack)
     chmod((dir_ + "/editor").c_str(), 0755);
     TmuxSession tmux(std::string("kept-edit-") + GetParam(), 80, 25, script());
     ASSERT_TRUE(tmux.wait_for("members of main at 0x00000000", 0));
-    tmux.keys("E");
-    ASSERT_TRUE(tmux.wait_for("command:", 2));
-    tmux.type("./editor");
-    tmux.keys("Enter");
+    ASSERT_NO_FATAL_FAILURE(external_edit(tmux, "./editor"));
     ASSERT_TRUE(tmux.wait_for_row(2, "edited 0x00000000 length 0x00000004"));
     EXPECT_TRUE(tmux.wait_for_row(3, "magic   : \"abSM\""));
     ASSERT_NO_FATAL_FAILURE(quit_to_save_question(tmux));
@@ -106,16 +111,10 @@ TEST_P(KeptEdits, AnEditorThatFailsWithoutAChangeWritesNothingBack)
 {
     TmuxSession tmux(std::string("kept-failed-edit-") + GetParam(), 80, 25, script());
     ASSERT_TRUE(tmux.wait_for("members of main at 0x00000000", 0));
-    tmux.keys("E");
-    ASSERT_TRUE(tmux.wait_for("command:", 2));
-    tmux.type("no_such_editor_zj");
-    tmux.keys("Enter");
+    ASSERT_NO_FATAL_FAILURE(external_edit(tmux, "no_such_editor_zj"));
     ASSERT_TRUE(tmux.wait_for_row(2, "error executing command"));
     EXPECT_EQ(tmux.row(3), "magic   : \"ZJSM\"");
-    tmux.keys("E");
-    ASSERT_TRUE(tmux.wait_for("command:", 2));
-    tmux.type("sh -c 'echo EDITING; sleep 30'");
-    tmux.keys("Enter");
+    ASSERT_NO_FATAL_FAILURE(external_edit(tmux, "sh -c 'echo EDITING; sleep 30'"));
     ASSERT_TRUE(tmux.wait_for("EDITING"));
     tmux.hex_keys("03");
     ASSERT_TRUE(tmux.wait_for_row(2, "error executing command"));
