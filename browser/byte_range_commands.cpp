@@ -4,7 +4,9 @@
 #include <ctime>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "browser/global_keys.h"
 #include "browser/message_line.h"
@@ -15,6 +17,7 @@
 #include "foundation/startup.h"
 #include "language/expression_text.h"
 #include "sources/mem_section.h"
+#include "sources/mem_section_file.h"
 
 MemoryClipboard memory_clipboard;
 
@@ -100,13 +103,16 @@ std::uint32_t import_bytes(const char* verb, Number address, const unsigned char
 // seeking, so a file that cannot seek is unreadable.
 enum class ReadResult { ok, unreadable, too_large };
 
-ReadResult read_file_bytes(std::FILE* file, Number most, std::vector<unsigned char>& bytes)
+ReadResult read_file_bytes(std::FILE* file, Number most, std::vector<unsigned char>& bytes,
+                           long* whole_size = nullptr)
 {
     if (std::fseek(file, 0, SEEK_END) != 0)
         return ReadResult::unreadable;
     const long size = std::ftell(file);
     if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0)
         return ReadResult::unreadable;
+    if (whole_size)
+        *whole_size = size;
     Number count = static_cast<Number>(size);
     if (static_cast<unsigned long>(size) != count)  // wider than the target's numbers
         count = ~Number(0);
@@ -137,6 +143,46 @@ void remove_if_regular(const char* name)
     struct stat info;
     if (stat(name, &info) == 0 && S_ISREG(info.st_mode))
         std::remove(name);
+}
+
+// A copy over the file that a section reads and saves into would leave
+// that section's next save writing only its changes into what is left.
+bool held_by_file_section(const struct stat& st)
+{
+    ListIterOf<MemSection> it(*mem_section_list);
+    for (MemSection* s = it.first(); s; s = it.next()) {
+        const auto* file = dynamic_cast<const MemSectionFile*>(s);
+        if (file && file->holds(st))
+            return true;
+    }
+    return false;
+}
+
+// The copy's file, emptied, or null with the message shown. It is opened
+// without truncating so that the test of the opened file, whatever name
+// led to it, comes before anything of it is lost.
+std::FILE* open_copy_file(const std::string& path, const char* name)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+        show_message("can't create file");
+        return nullptr;
+    }
+    struct stat st;
+    const bool known = fstat(fd, &st) == 0;
+    if (known && held_by_file_section(st)) {
+        close(fd);
+        show_message(("can't copy to " + std::string(name) + ": an open file section holds it").c_str());
+        return nullptr;
+    }
+    std::FILE* file = nullptr;
+    if (known && (!S_ISREG(st.st_mode) || ftruncate(fd, 0) == 0))
+        file = fdopen(fd, "wb");
+    if (!file) {
+        close(fd);
+        show_message("can't create file");
+    }
+    return file;
 }
 
 }  // namespace
@@ -197,11 +243,9 @@ int copy_bytes_command(Number address, Number length)
         destination = "memory clipboard";
     } else {
         const std::string path = console_text_to_system(name);
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        if (!file) {
-            show_message("can't create file");
+        std::FILE* file = open_copy_file(path, name);
+        if (!file)
             return 0;
-        }
         if (!write_and_close(file, bytes)) {
             remove_if_regular(path.c_str());
             show_message("can't write file");
@@ -309,10 +353,11 @@ int external_edit_command(Number address, Number length)
         return 0;
     }
     const std::string line = console_text_to_system(command) + " " + quoted_for_shell(temp);
-    // The editor's exit status says nothing about what it saved: whatever
-    // the file holds now goes back, unless the editor could not be run.
+    // An edit made in the editor goes back whatever its exit status; a
+    // failure that left the file as written is reported, as the shell's own
+    // message went by on a screen that is now gone.
     int started = 0;
-    run_shell_command(line.c_str(), 0, &started);
+    const int ended_well = run_shell_command(line.c_str(), 0, &started);
     if (!started) {
         std::remove(temp.c_str());
         show_message("error executing command");
@@ -327,11 +372,16 @@ int external_edit_command(Number address, Number length)
     // Bytes the program added are ignored; a shortened file writes back
     // only what it kept.
     std::vector<unsigned char> edited;
-    const ReadResult read = read_file_bytes(file, bytes.size(), edited);
+    long whole_size = 0;
+    const ReadResult read = read_file_bytes(file, bytes.size(), edited, &whole_size);
     std::fclose(file);
     std::remove(temp.c_str());
     if (read != ReadResult::ok) {
         show_message("can't read temporary file");
+        return 0;
+    }
+    if (!ended_well && static_cast<unsigned long>(whole_size) == bytes.size() && edited == bytes) {
+        show_message("error executing command");
         return 0;
     }
     const std::uint32_t count = static_cast<std::uint32_t>(edited.size());

@@ -32,6 +32,8 @@ public:
     const char* save_failure() const override { return failure[0] ? failure : nullptr; }
 
     Number base_address() const { return base; }
+    // True when st (from stat or fstat) is the file this section reads and saves into.
+    bool holds(const struct stat& st) const { return is_file_read(st); }
     Number byte_count() const { return size; }
 
 private:

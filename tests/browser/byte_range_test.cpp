@@ -10,6 +10,7 @@
 #include "browser/line_datum_line.h"
 #include "browser_fixture.h"
 #include "foundation/console.h"
+#include "sources/mem_section.h"
 #include "tests/support/memory_console.h"
 #include "tests/support/run_program.h"
 
@@ -20,6 +21,31 @@ extern std::int32_t restricted_mode;
 namespace {
 
 using Bytes = std::vector<unsigned char>;
+
+// An environment variable set for one test and put back as it was.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name_, const std::string& value) : name(name_)
+    {
+        const char* old = std::getenv(name);
+        had = old != nullptr;
+        if (had)
+            saved = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv()
+    {
+        if (had)
+            setenv(name, saved.c_str(), 1);
+        else
+            unsetenv(name);
+    }
+
+private:
+    const char* name;
+    bool had = false;
+    std::string saved;
+};
 
 // Commands answer their prompts from the queued keys; an empty queue is Esc.
 class ByteRange : public BrowserTest {
@@ -46,6 +72,21 @@ protected:
         memory_console::push_key(key::enter);
     }
     std::string message() { return memory_console::row_trimmed(2); }
+    // A file section, as the command line makes one, over path at 0x10.
+    static MemSection* add_file_section(const std::string& path)
+    {
+        char error[MEM_SECTION_ERROR_SIZE] = "";
+        EXPECT_EQ(add_memory_section(mem_section_list, (path + "@0x10").c_str(), error), 1) << error;
+        return mem_section_list->last();
+    }
+    static std::string section_bytes(Number address, int count)
+    {
+        std::string bytes;
+        unsigned char c = 0;
+        for (int i = 0; i < count && mem_read_byte(mem_section_list, &c, address + i); ++i)
+            bytes += char(c);
+        return bytes;
+    }
 
     std::string dir;
 };
@@ -113,6 +154,52 @@ TEST_F(ByteRange, AFailedCopyDeletesOnlyARegularFile)
     copy_bytes_command(0x10, 2);
     EXPECT_EQ(message(), "can't write file");
     EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
+// However the file is named, a copy onto the file that a file section
+// reads and saves into would leave that section's next save writing only
+// its changes into the copied range.
+TEST_F(ByteRange, CopyOntoAFileThatAFileSectionHoldsIsRefused)
+{
+    const std::string path = dir + "/held.bin";
+    write_file(path, "abcdefgh");
+    std::filesystem::create_hard_link(path, dir + "/hard");
+    std::filesystem::create_symlink(path, dir + "/soft");
+    add_bytes(0x100, {'x', 'y'});
+    MemSection* s = add_file_section(path);
+    ASSERT_EQ(mem_write_byte(mem_section_list, 'Q', 0x11), 1);
+    for (const std::string& name : {path, dir + "/./held.bin", dir + "/hard", dir + "/soft"}) {
+        for (Number address : {Number(0x10), Number(0x100)}) {
+            answer(name);
+            copy_bytes_command(address, 2);
+            EXPECT_EQ(message(), "can't copy to " + name + ": an open file section holds it") << name;
+            EXPECT_EQ(read_file(path), "abcdefgh") << name;
+        }
+    }
+    EXPECT_FALSE(memory_clipboard.held);
+    EXPECT_EQ(section_bytes(0x10, 8), "aQcdefgh");
+    EXPECT_EQ(s->has_unsaved_changes(), 1);
+}
+
+TEST_F(ByteRange, CopyReplacesAnExistingFileThatNoSectionHolds)
+{
+    const std::string held = dir + "/held.bin";
+    write_file(held, "abcdefgh");
+    add_file_section(held);
+    const std::string other = dir + "/other.bin";
+    write_file(other, "0123456789");
+    answer(other);
+    copy_bytes_command(0x12, 3);
+    EXPECT_EQ(message(), "copied 0x00000012 length 0x00000003 to " + other);
+    EXPECT_EQ(read_file(other), "cde");
+    EXPECT_EQ(read_file(held), "abcdefgh");
+    // A link to another file copies into its target.
+    const std::string link = dir + "/link";
+    std::filesystem::create_symlink(other, link);
+    answer(link);
+    copy_bytes_command(0x10, 2);
+    EXPECT_EQ(message(), "copied 0x00000010 length 0x00000002 to " + link);
+    EXPECT_EQ(read_file(other), "ab");
 }
 
 TEST_F(ByteRange, ClipboardPastesTheShorterOfItselfAndTheRange)
@@ -244,15 +331,14 @@ TEST_F(ByteRange, ExternalEditWritesBackWhatTheProgramLeft)
         {"truncate -s 1", {'a', 'b', 'c', '.'}, "edited 0x00000010 length 0x00000001"},
         {"sh -c 'printf 12345 > \"$0\"'", {'1', '2', '3', '.'}, "edited 0x00000010 length 0x00000003"},
         {"rm", {'a', 'b', 'c', '.'}, "can't reopen temporary file"},
-        // The exit status is the editor's business: what it left goes back.
-        {"false", {'a', 'b', 'c', '.'}, "edited 0x00000010 length 0x00000003"},
+        // An edit goes back whatever the exit status.
         {"sh -c 'printf XYZ > \"$0\"; exit 1'", {'X', 'Y', 'Z', '.'}, "edited 0x00000010 length 0x00000003"},
+        // A failure that changed nothing writes nothing back.
+        {"false", {'a', 'b', 'c', '.'}, "error executing command"},
     };
     const std::string temp_dir = dir + "/tmp";
     std::filesystem::create_directory(temp_dir);
-    const char* old_tmpdir = std::getenv("TMPDIR");
-    const std::string saved = old_tmpdir ? old_tmpdir : "";
-    setenv("TMPDIR", temp_dir.c_str(), 1);
+    const ScopedEnv tmpdir("TMPDIR", temp_dir);
     for (const Case& c : cases) {
         mem_section_list->clear();
         BytesSection* s = add_bytes(0x10, {'a', 'b', 'c', '.'});
@@ -263,45 +349,69 @@ TEST_F(ByteRange, ExternalEditWritesBackWhatTheProgramLeft)
         EXPECT_TRUE(std::filesystem::is_empty(temp_dir)) << c.command << " left its temporary file";
         EXPECT_TRUE(memory_console::is_open());
     }
-    if (old_tmpdir)
-        setenv("TMPDIR", saved.c_str(), 1);
-    else
-        unsetenv("TMPDIR");
 }
 
 TEST_F(ByteRange, ExternalEditNamesATemporaryDirectoryWithBlanksAsOneWord)
 {
     const std::string temp_dir = dir + "/t m'p $HOME";
     std::filesystem::create_directory(temp_dir);
-    const char* old_tmpdir = std::getenv("TMPDIR");
-    const std::string saved = old_tmpdir ? old_tmpdir : "";
-    setenv("TMPDIR", temp_dir.c_str(), 1);
+    const ScopedEnv tmpdir("TMPDIR", temp_dir);
     BytesSection* s = add_bytes(0x10, {'a', 'b'});
     answer("sed -i s/a/Q/");
     external_edit_command(0x10, 2);
     EXPECT_EQ(message(), "edited 0x00000010 length 0x00000002");
     EXPECT_EQ(s->bytes, (Bytes{'Q', 'b'}));
     EXPECT_TRUE(std::filesystem::is_empty(temp_dir));
-    if (old_tmpdir)
-        setenv("TMPDIR", saved.c_str(), 1);
-    else
-        unsetenv("TMPDIR");
 }
 
 TEST_F(ByteRange, ExternalEditFailsOnlyWhenNoInterpreterStarts)
 {
     BytesSection* s = add_bytes(0x10, {'a', 'b'});
-    const char* old_comspec = std::getenv("COMSPEC");
-    const std::string saved = old_comspec ? old_comspec : "";
-    setenv("COMSPEC", (dir + "/no_such_interpreter").c_str(), 1);
+    const ScopedEnv comspec("COMSPEC", dir + "/no_such_interpreter");
     answer("sed -i s/a/Q/");
     external_edit_command(0x10, 2);
     EXPECT_EQ(message(), "error executing command");
     EXPECT_EQ(s->bytes, (Bytes{'a', 'b'}));
-    if (old_comspec)
-        setenv("COMSPEC", saved.c_str(), 1);
-    else
-        unsetenv("COMSPEC");
+}
+
+// What the editor changed goes back whatever its status, and a command that
+// ends well writes back even a file it left alone; a command that fails and
+// leaves the file as it was written edited nothing, so the section's bytes
+// stay unwritten and unmarked.
+TEST_F(ByteRange, ExternalEditWritesBackAChangeOrASuccessOnly)
+{
+    const char* const failed = "error executing command";
+    struct Case {
+        const char* command;
+        const char* bytes;
+        const char* message;
+    } cases[] = {
+        {"true", "abcd", "edited 0x00000010 length 0x00000003"},
+        {"sh -c 'printf aXc > \"$0\"; exit 1'", "aXcd", "edited 0x00000010 length 0x00000003"},
+        {"sh -c 'printf abcZ > \"$0\"; exit 1'", "abcd", "edited 0x00000010 length 0x00000003"},
+        {"sh -c 'truncate -s 2 \"$0\"; exit 127'", "abcd", "edited 0x00000010 length 0x00000002"},
+        {"sh -c 'printf aQc > \"$0\"; kill -INT $$'", "aQcd", "edited 0x00000010 length 0x00000003"},
+        {"no_such_editor_zj", "abcd", failed},  // 127 from the shell
+        {"false", "abcd", failed},
+        {"sh -c 'kill -INT $$'", "abcd", failed},  // a break
+        {"sh -c 'printf abc > \"$0\"; exit 3'", "abcd", failed},  // the same bytes again
+    };
+    const std::string temp_dir = dir + "/tmp";
+    std::filesystem::create_directory(temp_dir);
+    const ScopedEnv tmpdir("TMPDIR", temp_dir);
+    const std::string path = dir + "/data.bin";
+    for (const Case& c : cases) {
+        mem_section_list->clear();
+        write_file(path, "abcd");
+        MemSection* s = add_file_section(path);
+        answer(c.command);
+        external_edit_command(0x10, 3);
+        EXPECT_EQ(message(), c.message) << c.command;
+        EXPECT_EQ(section_bytes(0x10, 4), c.bytes) << c.command;
+        EXPECT_EQ(s->has_unsaved_changes(), c.message != failed) << c.command;
+        EXPECT_TRUE(std::filesystem::is_empty(temp_dir)) << c.command << " left its temporary file";
+        EXPECT_TRUE(memory_console::is_open());
+    }
 }
 
 TEST_F(ByteRange, ExternalEditIsRefusedInRestrictedModeAndOnEsc)

@@ -1,8 +1,9 @@
-// Edits that must survive: an outside editor that exits with an error, a
-// break or a long answer at the question after a shell command, a save
-// refused by the file's own protection, two sections of one file, and a file
-// deleted or replaced while the program holds it, each in a real terminal
-// under tmux.
+// Edits that must survive: an outside editor that exits with an error (and
+// one that fails having changed nothing, which writes nothing back), a copy
+// refused onto the edited file, a break or a long answer at the question
+// after a shell command, a save refused by the file's own protection, two
+// sections of one file, and a file deleted or replaced while the program
+// holds it, each in a real terminal under tmux.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,6 +62,14 @@ protected:
         ASSERT_TRUE(tmux.wait_for("applied changes", 2));
         ASSERT_TRUE(tmux.wait_for_row(4, "version : 514"));
     }
+    // Gives E the command to edit the line's bytes with.
+    static void external_edit(TmuxSession& tmux, const std::string& command)
+    {
+        tmux.keys("E");
+        ASSERT_TRUE(tmux.wait_for("command:", 2));
+        tmux.type(command);
+        tmux.keys("Enter");
+    }
     // Quits, says yes to the exit, and waits for the question that offers to
     // save an edited section.
     static void quit_to_save_question(TmuxSession& tmux, const std::string& question = "save changes to")
@@ -87,16 +96,59 @@ TEST_P(KeptEdits, AnEditorThatExitsWithAnErrorStillHasItsChangesWrittenBack)
     chmod((dir_ + "/editor").c_str(), 0755);
     TmuxSession tmux(std::string("kept-edit-") + GetParam(), 80, 25, script());
     ASSERT_TRUE(tmux.wait_for("members of main at 0x00000000", 0));
-    tmux.keys("E");
-    ASSERT_TRUE(tmux.wait_for("command:", 2));
-    tmux.type("./editor");
-    tmux.keys("Enter");
+    ASSERT_NO_FATAL_FAILURE(external_edit(tmux, "./editor"));
     ASSERT_TRUE(tmux.wait_for_row(2, "edited 0x00000000 length 0x00000004"));
     EXPECT_TRUE(tmux.wait_for_row(3, "magic   : \"abSM\""));
     ASSERT_NO_FATAL_FAILURE(quit_to_save_question(tmux));
     tmux.keys("Enter");
     ASSERT_TRUE(tmux.wait_for("EXIT=0"));
     EXPECT_EQ(read_file(dir_ + "/sample.bin"), "abSM" + original_.substr(4));
+}
+
+// An editor that cannot be run, or that a break ends, edited nothing: the
+// program says so and has nothing to save.
+TEST_P(KeptEdits, AnEditorThatFailsWithoutAChangeWritesNothingBack)
+{
+    TmuxSession tmux(std::string("kept-failed-edit-") + GetParam(), 80, 25, script());
+    ASSERT_TRUE(tmux.wait_for("members of main at 0x00000000", 0));
+    ASSERT_NO_FATAL_FAILURE(external_edit(tmux, "no_such_editor_zj"));
+    ASSERT_TRUE(tmux.wait_for_row(2, "error executing command"));
+    EXPECT_EQ(tmux.row(3), "magic   : \"ZJSM\"");
+    ASSERT_NO_FATAL_FAILURE(external_edit(tmux, "sh -c 'echo EDITING; sleep 30'"));
+    ASSERT_TRUE(tmux.wait_for("EDITING"));
+    tmux.hex_keys("03");
+    ASSERT_TRUE(tmux.wait_for_row(2, "error executing command"));
+    EXPECT_EQ(tmux.row(3), "magic   : \"ZJSM\"");
+    tmux.keys("q");
+    ASSERT_TRUE(tmux.wait_for("exit: yes no", 2));
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("EXIT=0"));
+    EXPECT_FALSE(tmux.shows("save changes to"));
+    EXPECT_EQ(read_file(dir_ + "/sample.bin"), original_);
+}
+
+// A copy onto the file being edited, by any of its names, is refused and
+// leaves it whole, so that the save afterwards still has all of it to
+// write into.
+TEST_P(KeptEdits, ACopyOntoTheEditedFileIsRefused)
+{
+    const std::string path = dir_ + "/sample.bin";
+    ASSERT_EQ(link(path.c_str(), (dir_ + "/other-name.bin").c_str()), 0);
+    TmuxSession tmux(std::string("kept-copy-") + GetParam(), 80, 25, script());
+    ASSERT_TRUE(tmux.wait_for("members of main at 0x00000000", 0));
+    edit_version(tmux);
+    for (const char* name : {"sample.bin", "other-name.bin"}) {
+        tmux.keys("DC");
+        ASSERT_TRUE(tmux.wait_for("copy to:", 2));
+        tmux.type(name);
+        tmux.keys("Enter");
+        ASSERT_TRUE(tmux.wait_for_row(2, std::string("can't copy to ") + name + ": an open file section holds it"));
+        EXPECT_EQ(read_file(path), original_);
+    }
+    ASSERT_NO_FATAL_FAILURE(quit_to_save_question(tmux));
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("EXIT=0"));
+    EXPECT_EQ(read_file(path), edited());
 }
 
 TEST_P(KeptEdits, ABreakAtTheReturnQuestionComesBackToTheScreen)
