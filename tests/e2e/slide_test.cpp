@@ -1,6 +1,6 @@
 // The power address slide over the bundled sample in a real terminal: a
-// matcher set with Shift-F1, a slide to its match, and a repeat stopped by
-// Ctrl-Break.
+// matcher set with Shift-F1, a slide to its match, a repeat stopped by
+// Ctrl-Break, and that sliding shows while keys pasted after it wait.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -53,6 +53,35 @@ TEST_P(Slide, SlidesToTheMatchAndStopsOnBreak)
     t.keys("{");
     ASSERT_TRUE(t.wait_for("found a match", 2));
     ASSERT_TRUE(t.wait_for("members of main at 0x00000010", 0));
+
+    t.keys("M-x");
+    ASSERT_TRUE(t.wait_for("exit: yes no", 2));
+    t.keys("Enter");
+    EXPECT_TRUE(t.wait_for("EXIT=0"));
+}
+
+TEST_P(Slide, ASlidePastedBeforeManyKeysShowsThatItSlides)
+{
+    TmuxSession t("slide", 80, 25, command());
+    ASSERT_TRUE(t.wait_for("members of main at 0x00000000", 0));
+    t.keys("S-F1");
+    ASSERT_TRUE(t.wait_for("pattern (or blank)", 2));
+    t.type("nowhere in the sample");
+    t.keys("Enter");
+    ASSERT_TRUE(t.wait_for("pattern set", 2));
+
+    // The set-up's three answers, then more keys than either program's
+    // keyboard buffer holds (16 and 64); the slide takes none of them.
+    t.paste("]\r\r\r" + std::string(100, 'j'));
+    EXPECT_TRUE(t.wait_for_row(2, "power address sliding..."));
+    // The break is read behind the keys; one that lands before the slide's
+    // first poll is dropped, so it is sent again until the keys come.
+    bool ended = false;
+    for (int tries = 0; tries < 3 && !ended; ++tries) {
+        t.hex_keys("1c");
+        ended = t.wait_for_row(2, "keystroke not valid at this time");
+    }
+    ASSERT_TRUE(ended);
 
     t.keys("M-x");
     ASSERT_TRUE(t.wait_for("exit: yes no", 2));

@@ -74,6 +74,28 @@ void start_auto_refresh(TmuxSession& tmux)
     ASSERT_TRUE(tmux.wait_for("auto-refreshing ", 2));
 }
 
+// More keys than either program's keyboard buffer holds (16 and 64): the
+// rest wait behind them for the buffer.
+std::string keys_beyond_the_buffer() { return std::string(100, 'j'); }
+
+TEST_P(TerminalKeys, AnAutoRefreshPastedBeforeManyKeysShowsItsPasses)
+{
+    TmuxSession tmux("terminal_keys", 80, 25, browser());
+    ASSERT_TRUE(tmux.wait_for("members of main", 0));
+    // Alt-U and Enter take the default interval, a second; the keys after
+    // wait through the refresh, which takes none.
+    tmux.paste("\033u\r" + keys_beyond_the_buffer());
+    EXPECT_TRUE(tmux.wait_for_row(2, "auto-refreshing *...."));
+    EXPECT_TRUE(tmux.wait_for_row(2, "auto-refreshing .*..."));
+    ASSERT_EQ(std::system(("kill -QUIT " + read_file(dir_ + "/pid")).c_str()), 0);
+    // Then the waiting keys come, each not valid here.
+    ASSERT_TRUE(tmux.wait_for_row(2, "keystroke not valid at this time"));
+    tmux.keys("q");
+    ASSERT_TRUE(tmux.wait_for("exit: yes no", 2));
+    tmux.keys("Enter");
+    EXPECT_TRUE(tmux.wait_for("EXIT=0"));
+}
+
 // A mebibyte of cursor keys, far more than the program keeps waiting: the
 // rest wait in the terminal. Each 87 of them (Down and Up 43 times, then
 // Down) move one line on, and so does any run of 87; a run of twice that
