@@ -70,18 +70,22 @@ TEST_P(Slide, ASlidePastedBeforeManyKeysShowsThatItSlides)
     t.keys("Enter");
     ASSERT_TRUE(t.wait_for("pattern set", 2));
 
-    // The set-up's three answers, then more keys than either program's
-    // keyboard buffer holds (16 and 64); the slide takes none of them.
-    t.paste("]\r\r\r" + std::string(100, 'j'));
-    EXPECT_TRUE(t.wait_for_row(2, "power address sliding..."));
-    // The break is read behind the keys; one that lands before the slide's
-    // first poll is dropped, so it is sent again until the keys come.
-    bool ended = false;
-    for (int tries = 0; tries < 3 && !ended; ++tries) {
-        t.hex_keys("1c");
-        ended = t.wait_for_row(2, "keystroke not valid at this time");
+    // A set-up that refreshes nothing while it slides, then a repeat
+    // straight from its key; after each more keys than either program's
+    // keyboard buffer holds (16 and 64), which the slide does not take.
+    for (const char* slide : {"]\rn\r\r", "}"}) {
+        t.paste(slide + std::string(100, 'j'));
+        EXPECT_TRUE(t.wait_for_row(2, "power address sliding...")) << slide;
+        // The break is read behind the keys; one that lands before the
+        // slide's first poll is dropped, so it is sent again until the keys
+        // come.
+        bool ended = false;
+        for (int tries = 0; tries < 3 && !ended; ++tries) {
+            t.hex_keys("1c");
+            ended = t.wait_for_row(2, "keystroke not valid at this time");
+        }
+        ASSERT_TRUE(ended) << slide;
     }
-    ASSERT_TRUE(ended);
 
     t.keys("M-x");
     ASSERT_TRUE(t.wait_for("exit: yes no", 2));
