@@ -96,6 +96,31 @@ TEST_P(TerminalKeys, AnAutoRefreshPastedBeforeManyKeysShowsItsPasses)
     EXPECT_TRUE(tmux.wait_for("EXIT=0"));
 }
 
+TEST_P(TerminalKeys, KeysTypedDuringAShellCommandGoWithTheAnswer)
+{
+    TmuxSession tmux("terminal_keys", 80, 25, browser());
+    ASSERT_TRUE(tmux.wait_for("members of main", 0));
+    tmux.keys("!");
+    ASSERT_TRUE(tmux.wait_for("command:", 2));
+    tmux.type("sleep 1");
+    tmux.keys("Enter");
+    // The user's own screen is back while the command runs.
+    ASSERT_TRUE(tmux.wait_for("MARK-BEFORE"));
+    tmux.type("abc");
+    tmux.keys("Enter");
+    tmux.type("?1+2");
+    tmux.keys("Enter");
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for_row(2, "executed ok"));
+    // A prompt opened by the keys after the answer would take this key too.
+    tmux.keys("A");
+    EXPECT_TRUE(tmux.wait_for_row(2, "addresses shown"));
+    tmux.keys("q");
+    ASSERT_TRUE(tmux.wait_for("exit: yes no", 2));
+    tmux.keys("Enter");
+    EXPECT_TRUE(tmux.wait_for("EXIT=0"));
+}
+
 // A mebibyte of cursor keys, far more than the program keeps waiting: the
 // rest wait in the terminal. Each 87 of them (Down and Up 43 times, then
 // Down) move one line on, and so does any run of 87; a run of twice that
