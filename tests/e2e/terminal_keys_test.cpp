@@ -1,6 +1,8 @@
 // Keys in a real terminal under tmux: a long paste reaches the browser
-// whole, keys arrive as the terminal's description and tty settings define
-// them, and a Ctrl-C that raised the break is no key afterwards.
+// whole, an auto-refresh shows its passes while pasted keys wait, keys typed
+// during a shell command go with its answer, keys arrive as the terminal's
+// description and tty settings define them, and a Ctrl-C that raised the
+// break is no key afterwards.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,6 +17,15 @@
 #include "tests/support/tmux_session.h"
 
 namespace {
+
+// Quits with the exit question's default answer and sees the program end.
+void quit(TmuxSession& tmux)
+{
+    tmux.keys("q");
+    ASSERT_TRUE(tmux.wait_for("exit: yes no", 2));
+    tmux.keys("Enter");
+    EXPECT_TRUE(tmux.wait_for("EXIT=0"));
+}
 
 class TerminalKeys : public ::testing::TestWithParam<const char*> {
 protected:
@@ -56,10 +67,7 @@ TEST_P(TerminalKeys, APasteOfTwoHundredCharactersArrivesWhole)
     ASSERT_TRUE(tmux.wait_for("evaluate:", 2));
     tmux.type(paste);
     EXPECT_TRUE(tmux.wait_for_row(2, "equals " + std::to_string(first * 7 + second)));
-    tmux.keys("q");
-    ASSERT_TRUE(tmux.wait_for("exit: yes no", 2));
-    tmux.keys("Enter");
-    EXPECT_TRUE(tmux.wait_for("EXIT=0"));
+    quit(tmux);
 }
 
 // Starts an auto-refresh with the interval the prompt offers, the cursor
@@ -90,10 +98,7 @@ TEST_P(TerminalKeys, AnAutoRefreshPastedBeforeManyKeysShowsItsPasses)
     ASSERT_EQ(std::system(("kill -QUIT " + read_file(dir_ + "/pid")).c_str()), 0);
     // Then the waiting keys come, each not valid here.
     ASSERT_TRUE(tmux.wait_for_row(2, "keystroke not valid at this time"));
-    tmux.keys("q");
-    ASSERT_TRUE(tmux.wait_for("exit: yes no", 2));
-    tmux.keys("Enter");
-    EXPECT_TRUE(tmux.wait_for("EXIT=0"));
+    quit(tmux);
 }
 
 TEST_P(TerminalKeys, KeysTypedDuringAShellCommandGoWithTheAnswer)
@@ -115,10 +120,7 @@ TEST_P(TerminalKeys, KeysTypedDuringAShellCommandGoWithTheAnswer)
     // A prompt opened by the keys after the answer would take this key too.
     tmux.keys("A");
     EXPECT_TRUE(tmux.wait_for_row(2, "addresses shown"));
-    tmux.keys("q");
-    ASSERT_TRUE(tmux.wait_for("exit: yes no", 2));
-    tmux.keys("Enter");
-    EXPECT_TRUE(tmux.wait_for("EXIT=0"));
+    quit(tmux);
 }
 
 // A mebibyte of cursor keys, far more than the program keeps waiting: the
@@ -207,10 +209,7 @@ TEST_P(LongPaste, ABreakBehindPastedKeysEndsAnAutoRefreshAndTheKeysStay)
     tmux.paste(keys.substr(0, 20 * step) + "\034");
     // The refreshing takes no key: the keys move the cursor once it ended.
     EXPECT_TRUE(tmux.wait_for(" 20/4096", 0));
-    tmux.keys("q");
-    ASSERT_TRUE(tmux.wait_for("exit: yes no", 2));
-    tmux.keys("Enter");
-    EXPECT_TRUE(tmux.wait_for("EXIT=0"));
+    quit(tmux);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, LongPaste, ::testing::Values("zj_dos32", "ZJ_OS2"));
@@ -285,10 +284,7 @@ TEST(TerminalBreakKey, ACtrlCThatStopsAutoRefreshingIsNotReadAgainAsAKey)
     EXPECT_EQ(tmux.row(0), title);
     tmux.keys("A");
     EXPECT_TRUE(tmux.wait_for("addresses shown", 2));
-    tmux.keys("q");
-    ASSERT_TRUE(tmux.wait_for("exit: yes no", 2));
-    tmux.keys("Enter");
-    EXPECT_TRUE(tmux.wait_for("EXIT=0"));
+    quit(tmux);
 }
 
 }  // namespace
