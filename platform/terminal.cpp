@@ -501,6 +501,7 @@ namespace {
 void draw() {
     Terminal& t = tty();
     t.show_put_off = false;
+    t.keys_taken = false;
     bool force = false;
     if (resized) {
         resized = 0;
