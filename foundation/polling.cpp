@@ -33,6 +33,9 @@ int break_within_step()
 
 int sleep_ms(unsigned milliseconds)
 {
+    // Nothing is drawn during the wait: what the caller drew is shown first,
+    // also while keys wait.
+    console_flush();
     timespec left{time_t(milliseconds / 1000), long(milliseconds % 1000) * 1000000L};
     while (nanosleep(&left, &left) != 0) {
         if (errno != EINTR)

@@ -14,5 +14,5 @@ void put_back_break();
 // break is handed back so that the loop around stops too.
 int break_within_step();
 
-// Waits that many milliseconds.
+// Shows the console, then waits that many milliseconds.
 int sleep_ms(unsigned milliseconds);

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <iostream>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 static int saved_std_handles[3] = {-1, -1, -1};
@@ -121,7 +122,9 @@ static void note_break(int) {}
 // not in place while its screen is closed, and it must not end with unsaved
 // work. The terminal echoes a break (or an end of input) without a new line,
 // so one is written: later output then starts below the question instead of
-// over it.
+// over it. Whatever else was typed at the command's screen goes with the
+// answer: the terminal's line editing has changed it (Enter into a line
+// feed), so zj could not take it as it was meant.
 static void read_answer()
 {
     char c;
@@ -132,6 +135,7 @@ static void read_answer()
         ssize_t unused = write(2, "\n", 1);
         (void)unused;
     }
+    tcflush(0, TCIFLUSH);
 }
 
 int shell_out(const char* command, int wait, int* started)

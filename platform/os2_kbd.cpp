@@ -30,7 +30,7 @@ KbdResult KbdCharIn(KbdKeyInfo* key, std::uint16_t wait, HKBD handle) {
             std::fprintf(stderr, "OS/2 session: a key was awaited but none can come\n");
             std::abort();
         } else {
-            os2_show();
+            // The screen is shown before the wait, not while keys still come.
             while (s.keys.empty()) os2_wait_input(-1);
         }
     }

@@ -160,6 +160,7 @@ void os2_screen_give_back() {
 
 void os2_keyboard_interrupt() {
     if (!os2_session().shown) return;
+    terminal_busy();
     // Often enough for Ctrl-Break to feel immediate, seldom enough that a
     // long search polling every line does not pay a system call each time.
     static std::chrono::steady_clock::time_point last;

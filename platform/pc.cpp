@@ -281,7 +281,7 @@ void wait_for_key() {
         std::fprintf(stderr, "emulated PC: a key was awaited but none can come\n");
         std::abort();
     }
-    terminal_show();
+    // The screen is shown before the wait, not while keys still come.
     while (m.keys.empty()) terminal_wait_input(-1);
 }
 
@@ -579,6 +579,7 @@ void pc_screen_show() {
 
 void pc_keyboard_interrupt() {
     if (!pc().powered || pc().headless) return;
+    terminal_busy();
     // Often enough for a break key to feel immediate, seldom enough that a
     // long search polling every line does not pay a system call each time.
     static std::chrono::steady_clock::time_point last;

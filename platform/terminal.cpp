@@ -71,7 +71,7 @@ struct Terminal {
     std::chrono::steady_clock::time_point last_input;
     std::string last_shown;  // screen state of the last draw
     bool show_put_off = false;  // a draw waits for the keys that came first
-    bool keys_taken = false;    // since the last draw
+    bool keys_taken = false;    // since the last show
 };
 
 Terminal& tty() {
@@ -495,17 +495,11 @@ void terminal_close() {
     t.decoder.forget_definitions();
 }
 
-void terminal_show() {
+namespace {
+
+// The machine's screen as it is now, whatever keys wait.
+void draw() {
     Terminal& t = tty();
-    if (!t.open) return;
-    // While the machine takes keys and more wait than its buffer holds, or
-    // come already (a paste), each screen would be replaced by the next at
-    // once: the screen is drawn when they have been taken. A machine busy
-    // with other things draws as ever.
-    if (t.keys_taken && (!t.backlog.empty() || input_pending())) {
-        t.show_put_off = true;
-        return;
-    }
     t.show_put_off = false;
     t.keys_taken = false;
     bool force = false;
@@ -578,6 +572,30 @@ void terminal_show() {
     if (!hidden) set_cursor_style(block);
 }
 
+}  // namespace
+
+void terminal_show() {
+    Terminal& t = tty();
+    if (!t.open) return;
+    // While the machine takes keys and more wait than its buffer holds, or
+    // come already (a paste), each screen would be replaced by the next at
+    // once: the one show after a key is taken is put off. A second show
+    // without a key between means the machine is busy with other things
+    // (progress of work that takes no keys): it draws as ever.
+    bool put_off = t.keys_taken && (!t.backlog.empty() || input_pending());
+    t.keys_taken = false;
+    if (put_off) {
+        t.show_put_off = true;
+        return;
+    }
+    draw();
+}
+
+void terminal_busy() {
+    Terminal& t = tty();
+    if (t.open && t.show_put_off) draw();
+}
+
 void terminal_wait_input(int timeout_ms) {
     Terminal& t = tty();
     if (!t.open) return;
@@ -602,9 +620,9 @@ void terminal_wait_input(int timeout_ms) {
             may_flush = true;
         }
     }
-    // A draw put off for input that then gave no key (a break, a sequence
-    // we do not know) is made before the wait.
-    if (wait != 0 && t.show_put_off) terminal_show();
+    // Whatever the machine took, the screen is shown before a wait; with
+    // input already there the poll does not wait.
+    if (wait != 0 && !input_pending()) draw();
     pollfd p{t.fd, POLLIN, 0};
     int n = poll(&p, 1, wait);
     if (n < 0) {
@@ -630,8 +648,11 @@ void terminal_wait_input(int timeout_ms) {
 }
 
 void terminal_keys_taken() {
-    if (!tty().open) return;
-    tty().keys_taken = true;
+    Terminal& t = tty();
+    if (!t.open) return;
+    // A show put off is replaced by the one that follows this key.
+    t.keys_taken = true;
+    t.show_put_off = false;
     drain(false);
 }
 

@@ -7,11 +7,16 @@
 bool terminal_open(int* columns, int* rows);
 // Gives the terminal back exactly as it was found.
 void terminal_close();
-// Draws the PC's text screen and cursor; while the machine takes keys of a
-// paste, once they have been taken.
+// Draws the PC's text screen and cursor. The first show after the machine
+// took a key is put off while more keys wait (a paste): the next show,
+// break check or wait makes it, unless another key is taken first.
 void terminal_show();
+// The machine is at work on other things than keys (a break check): a show
+// put off for keys waiting is drawn now.
+void terminal_busy();
 // Waits up to timeout_ms (-1: without end) for terminal input and turns what
-// came into BIOS key words and break signals. Repaints after a resize. Reads
+// came into BIOS key words and break signals. Draws the screen before it
+// waits, whatever keys were taken, and repaints after a resize. Reads
 // nothing while terminal_key_queue_capacity keys wait for the machine's
 // buffer: what comes after them waits in the tty.
 void terminal_wait_input(int timeout_ms);

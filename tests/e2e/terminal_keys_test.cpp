@@ -1,6 +1,8 @@
 // Keys in a real terminal under tmux: a long paste reaches the browser
-// whole, keys arrive as the terminal's description and tty settings define
-// them, and a Ctrl-C that raised the break is no key afterwards.
+// whole, an auto-refresh shows its passes while pasted keys wait, keys typed
+// during a shell command go with its answer, keys arrive as the terminal's
+// description and tty settings define them, and a Ctrl-C that raised the
+// break is no key afterwards.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,6 +17,15 @@
 #include "tests/support/tmux_session.h"
 
 namespace {
+
+// Quits with the exit question's default answer and sees the program end.
+void quit(TmuxSession& tmux)
+{
+    tmux.keys("q");
+    ASSERT_TRUE(tmux.wait_for("exit: yes no", 2));
+    tmux.keys("Enter");
+    EXPECT_TRUE(tmux.wait_for("EXIT=0"));
+}
 
 class TerminalKeys : public ::testing::TestWithParam<const char*> {
 protected:
@@ -56,10 +67,7 @@ TEST_P(TerminalKeys, APasteOfTwoHundredCharactersArrivesWhole)
     ASSERT_TRUE(tmux.wait_for("evaluate:", 2));
     tmux.type(paste);
     EXPECT_TRUE(tmux.wait_for_row(2, "equals " + std::to_string(first * 7 + second)));
-    tmux.keys("q");
-    ASSERT_TRUE(tmux.wait_for("exit: yes no", 2));
-    tmux.keys("Enter");
-    EXPECT_TRUE(tmux.wait_for("EXIT=0"));
+    quit(tmux);
 }
 
 // Starts an auto-refresh with the interval the prompt offers, the cursor
@@ -72,6 +80,47 @@ void start_auto_refresh(TmuxSession& tmux)
         tmux.keys("Left");
     tmux.keys("Enter");
     ASSERT_TRUE(tmux.wait_for("auto-refreshing ", 2));
+}
+
+// More keys than either program's keyboard buffer holds (16 and 64): the
+// rest wait behind them for the buffer.
+std::string keys_beyond_the_buffer() { return std::string(100, 'j'); }
+
+TEST_P(TerminalKeys, AnAutoRefreshPastedBeforeManyKeysShowsItsPasses)
+{
+    TmuxSession tmux("terminal_keys", 80, 25, browser());
+    ASSERT_TRUE(tmux.wait_for("members of main", 0));
+    // Alt-U and Enter take the default interval, a second; the keys after
+    // wait through the refresh, which takes none.
+    tmux.paste("\033u\r" + keys_beyond_the_buffer());
+    EXPECT_TRUE(tmux.wait_for_row(2, "auto-refreshing *...."));
+    EXPECT_TRUE(tmux.wait_for_row(2, "auto-refreshing .*..."));
+    ASSERT_EQ(std::system(("kill -QUIT " + read_file(dir_ + "/pid")).c_str()), 0);
+    // Then the waiting keys come, each not valid here.
+    ASSERT_TRUE(tmux.wait_for_row(2, "keystroke not valid at this time"));
+    quit(tmux);
+}
+
+TEST_P(TerminalKeys, KeysTypedDuringAShellCommandGoWithTheAnswer)
+{
+    TmuxSession tmux("terminal_keys", 80, 25, browser());
+    ASSERT_TRUE(tmux.wait_for("members of main", 0));
+    tmux.keys("!");
+    ASSERT_TRUE(tmux.wait_for("command:", 2));
+    tmux.type("sleep 1");
+    tmux.keys("Enter");
+    // The user's own screen is back while the command runs.
+    ASSERT_TRUE(tmux.wait_for("MARK-BEFORE"));
+    tmux.type("abc");
+    tmux.keys("Enter");
+    tmux.type("?1+2");
+    tmux.keys("Enter");
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for_row(2, "executed ok"));
+    // A prompt opened by the keys after the answer would take this key too.
+    tmux.keys("A");
+    EXPECT_TRUE(tmux.wait_for_row(2, "addresses shown"));
+    quit(tmux);
 }
 
 // A mebibyte of cursor keys, far more than the program keeps waiting: the
@@ -160,10 +209,7 @@ TEST_P(LongPaste, ABreakBehindPastedKeysEndsAnAutoRefreshAndTheKeysStay)
     tmux.paste(keys.substr(0, 20 * step) + "\034");
     // The refreshing takes no key: the keys move the cursor once it ended.
     EXPECT_TRUE(tmux.wait_for(" 20/4096", 0));
-    tmux.keys("q");
-    ASSERT_TRUE(tmux.wait_for("exit: yes no", 2));
-    tmux.keys("Enter");
-    EXPECT_TRUE(tmux.wait_for("EXIT=0"));
+    quit(tmux);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, LongPaste, ::testing::Values("zj_dos32", "ZJ_OS2"));
@@ -238,10 +284,7 @@ TEST(TerminalBreakKey, ACtrlCThatStopsAutoRefreshingIsNotReadAgainAsAKey)
     EXPECT_EQ(tmux.row(0), title);
     tmux.keys("A");
     EXPECT_TRUE(tmux.wait_for("addresses shown", 2));
-    tmux.keys("q");
-    ASSERT_TRUE(tmux.wait_for("exit: yes no", 2));
-    tmux.keys("Enter");
-    EXPECT_TRUE(tmux.wait_for("EXIT=0"));
+    quit(tmux);
 }
 
 }  // namespace
