@@ -9,7 +9,7 @@
 #include <sstream>
 #include <thread>
 
-#include "tests/support/run_program.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
