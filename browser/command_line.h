@@ -1,5 +1,6 @@
 // What the options ask for, gathered in command-line order; the rest of
-// start-up works from it.
+// start-up works from it. Also the ways start-up ends: the usage text and
+// the one form of a fatal error.
 #pragma once
 
 #include <cstdint>
@@ -62,6 +63,18 @@ struct CommandLine {
 
     std::uint16_t detail() const { return std::uint16_t(detail_increment < 0 ? 0 : detail_increment); }
 };
+
+// Writes "zj: " and the formatted text to the error stream and ends the
+// program with exit status 1.
+[[noreturn]] void fatal_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Writes the usage text to the error stream and ends with exit status 1.
+[[noreturn]] void usage();
+
+// The value of the option at argv[index]: the rest of that argument after
+// the option letter, else the next argument (index moves to it); usage()
+// when there is none.
+const char* option_argument(int& index, int argc, char** argv);
 
 // Acts on the options from argv[1] in order, up to "--" or the first
 // argument that is not an option; returns the index of the first

@@ -1,8 +1,6 @@
 #include "browser/program.h"
 
-#include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -19,76 +17,6 @@
 #include "language/field_format.h"
 #include "sources/dis_ext.h"
 #include "sources/mem_section.h"
-
-// Room for a message and the longest path the host allows.
-static constexpr int fatal_message_max = 4400;
-
-void fatal_error(const char* format, ...)
-{
-    char text[fatal_message_max];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    std::fflush(stdout);
-    std::fprintf(stderr, "zj: %s\n", text);
-    std::exit(1);
-}
-
-void usage()
-{
-    static constexpr int usage_colour_line = 18;
-    // Descriptions start at column 24; the -A line names this build's widest
-    // address space.
-    static const char* const lines[] = {
-        "usage: zj [-i inifile] {-I incpath} {-D symbol} {-S name=val}",
-        "          { [-s s1[-s2]] [-d defn] [-a addr] [-f field] }",
-        "          {-Y symfmt} {-y symfile[@bias]} [-C dx]",
-        "          [-w width] [-h height] [-c colscheme] [-p] [-r] [-v viewflags]",
-        "          [-g] [-A size] [--] { binfile[@addr] | mx![args[@addr]] }",
-        "flags: -i inifile       override default initialisation file",
-        "       -I incpath       append include path(s) for use by inifile",
-        "       -D symbol        pre-$define symbol(s) for use by inifile",
-        "       -S name=val      set constant name to be value",
-        "       -s s1-s2         set sessions following -d, -a, -f and -p apply to",
-        "       -d defn          initial definition to use (default: main)",
-        "       -a addr          initial address to use (default: 0)",
-        "       -f field         field name within defn (list link, or array to expand)",
-        "       -Y symfmt        symbol table format",
-        "       -y symfile@bias  input symbol table file(s) (with optional biases)",
-        "       -C dx            code disassembler extension",
-        "       -w width         screen width",
-        "       -h height        screen height",
-        nullptr,  // -c: usage_colour_line
-        "       -p               print data to stdout, non-interactive",
-        "       -r               restricted mode, no shelling out allowed",
-        "       -v viewflags     combinations of A,O,L,I,Y,a,e,b,o,d,h,J,+,-",
-        "       -g               perform seg:off->physical mapping on all addresses",
-        nullptr,  // -A, with the widest address space
-        "       binfile@addr     binary file(s) (with optional address, default: 0)",
-        "       mx!args@addr     memory extension with arguments (and optional address)",
-    };
-    std::fflush(stdout);
-    for (const char* const& line : lines) {
-        if (line)
-            std::fprintf(stderr, "%s\n", line);
-        else if (&line == &lines[usage_colour_line])
-            std::fprintf(stderr, "       -c colscheme     set colour scheme (0 to %d, default: 0)\n", highest_colour_scheme);
-        else
-            std::fprintf(stderr, "       -A size          address space size (8 to %d, default: 32)\n", number_bits);
-    }
-    std::exit(1);
-}
-
-const char* option_argument(int& index, int argc, char** argv)
-{
-    const char* rest = argv[index] + 2;
-    if (*rest)
-        return rest;
-    if (index + 1 >= argc)
-        usage();
-    return argv[++index];
-}
 
 void out_of_memory_handler()
 {

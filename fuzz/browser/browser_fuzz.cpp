@@ -231,12 +231,12 @@ void setup_once()
     if (done)
         return;
     done = true;
-    char dir[] = "/tmp/zjfuzzbrowser.XXXXXX";
-    if (mkdtemp(dir) == nullptr)
+    const char* base = std::getenv("TMPDIR");
+    scratch_dir = std::string(base && *base ? base : "/tmp") + "/zjfuzzbrowser.XXXXXX";
+    if (mkdtemp(scratch_dir.data()) == nullptr)
         std::abort();
-    scratch_dir = dir;
     home_dir = open(".", O_RDONLY | O_DIRECTORY);
-    if (home_dir < 0 || chdir(dir) != 0)
+    if (home_dir < 0 || chdir(scratch_dir.c_str()) != 0)
         std::abort();
     // Plug-ins are looked up along PATH (LIBPATH for the 32-bit program):
     // only the test disassembler's folder.

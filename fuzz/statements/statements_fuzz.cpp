@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <ftw.h>
 #include <unistd.h>
 
 #include "foundation/console.h"
@@ -88,6 +89,15 @@ void make_paths_absolute(int argc, char** argv)
     }
 }
 
+std::string scratch_dir;
+
+// libFuzzer ends through exit(), so the scratch goes with it.
+void remove_scratch_dir()
+{
+    nftw(scratch_dir.c_str(), [](const char* path, const struct stat*, int, FTW*) { return std::remove(path); },
+         16, FTW_DEPTH | FTW_PHYS);
+}
+
 void setup_once()
 {
     static bool done = false;
@@ -95,11 +105,13 @@ void setup_once()
         return;
     done = true;
     // Includes resolve inside a directory of our own, never the caller's.
-    char dir[] = "/tmp/zjfuzz.XXXXXX";
-    if (mkdtemp(dir) == nullptr || chdir(dir) != 0)
+    const char* base = std::getenv("TMPDIR");
+    scratch_dir = std::string(base && *base ? base : "/tmp") + "/zjfuzz.XXXXXX";
+    if (mkdtemp(scratch_dir.data()) == nullptr || chdir(scratch_dir.c_str()) != 0)
         std::abort();
-    setenv("ZJINCLUDE", dir, 1);
-    setenv("PATH", dir, 1);
+    std::atexit(remove_scratch_dir);
+    setenv("ZJINCLUDE", scratch_dir.c_str(), 1);
+    setenv("PATH", scratch_dir.c_str(), 1);
     std::ofstream("inc.ini") << "set included 1\nmap im { \"a\" 1 \"b\" . }\ndef idef { n16 \"x\" n8 \"y\" }\n";
     std::ofstream("self.ini") << "include \"self.ini\"\n";
     mem_section_list->append(new FixedSection);

@@ -20,6 +20,7 @@
 #include "sources/dis_ext.h"
 #include "sources/symbol_table.h"
 #include "tests/support/memory_console.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -277,7 +278,7 @@ TEST_F(GlobalKeys, SymbolicValueNamesTheSymbolAndItsOffset)
     // below theirs, so that their later additions keep it in order.
     ASSERT_TRUE(symbol_table.add("global_keys_symbol", 0x5a5a0000u));
     // Loading a file sorts the table again, the symbol added above too.
-    const std::string empty = testing::TempDir() + "zj_global_keys.syms";
+    const std::string empty = make_scratch_dir() + "/zj_global_keys.syms";
     { std::ofstream(empty) << ""; }
     symbol_table.load(empty.c_str(), "ksyms", 0);
     symbol_table.set_max_offset(number_all_ones);

@@ -24,6 +24,7 @@
 #include "language/field_format.h"
 #include "language/var.h"
 #include "tests/support/memory_console.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -349,7 +350,7 @@ TEST_F(Sessions, FilesThatDoNotOpenPushNothing)
 
 TEST_F(Sessions, ViewingAFileShowsItsLines)
 {
-    const std::string path = testing::TempDir() + "zj_view.txt";
+    const std::string path = make_scratch_dir() + "/zj_view.txt";
     { std::ofstream(path) << "first\n\tsecond\n"; }
     key_answered(0x2F00, path.c_str());
     EXPECT_EQ(top_title(), path);

@@ -16,6 +16,7 @@
 #include "language/typed_access.h"
 #include "tests/language/ini_text.h"
 #include "tests/language/memory_fixture.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -378,11 +379,10 @@ TEST_F(LimitsTest, AssembledNamesAndStringsHaveALimit)
 // does not end the search.
 TEST_F(LimitsTest, IncludeSearchGoesPastADirectory)
 {
-    char root[] = "/tmp/zjlimitsXXXXXX";
-    ASSERT_NE(mkdtemp(root), nullptr);
-    const std::string first = std::string(root) + "/first";
-    const std::string second = std::string(root) + "/second";
-    const std::string third = std::string(root) + "/third";
+    const std::string root = make_scratch_dir();
+    const std::string first = root + "/first";
+    const std::string second = root + "/second";
+    const std::string third = root + "/third";
     ASSERT_EQ(mkdir(first.c_str(), 0700), 0);
     ASSERT_EQ(mkdir((first + "/defs.ini").c_str(), 0700), 0);
     ASSERT_EQ(mkdir(second.c_str(), 0700), 0);
@@ -425,7 +425,6 @@ TEST_F(LimitsTest, IncludeSearchGoesPastADirectory)
         EXPECT_EQ(found->value, 3u);
     }
     unsetenv("ZJINCLUDE");
-    std::system((std::string("rm -rf ") + root).c_str());
 }
 
 }  // namespace

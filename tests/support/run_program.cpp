@@ -18,17 +18,6 @@
 
 std::string program_path(const std::string& name) { return std::string(ZJ_BIN_DIR) + "/" + name; }
 
-std::string make_scratch_dir()
-{
-    const char* base = std::getenv("TMPDIR");
-    std::string templ = std::string(base && *base ? base : "/tmp") + "/zjtest.XXXXXX";
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data()))
-        throw std::runtime_error("mkdtemp failed");
-    return buf.data();
-}
-
 void write_file(const std::string& path, const std::string& contents)
 {
     std::ofstream f(path, std::ios::binary);

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/scratch_dir.h"
+
 struct RunResult {
     int status = -1;  // exit status, or 128 + signal number
     std::string out;
@@ -23,9 +25,6 @@ RunResult run_program(const std::vector<std::string>& argv, const RunOptions& op
 
 // Path of a built program (zj_dos32, ZJ_OS2, ...) in the bin folder.
 std::string program_path(const std::string& name);
-
-// A fresh scratch directory under the system's temporary folder.
-std::string make_scratch_dir();
 
 void write_file(const std::string& path, const std::string& contents);
 std::string read_file(const std::string& path);

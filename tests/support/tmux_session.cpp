@@ -9,6 +9,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/scratch_dir.h"
+
 namespace {
 
 std::string output_of(const std::string& command)
@@ -49,7 +51,16 @@ TmuxSession::TmuxSession(const std::string& tag, int columns, int rows, const st
         shell_quoted(command));
 }
 
-TmuxSession::~TmuxSession() { run("kill-server"); }
+// A server that ends leaves its socket behind; the name is this process's
+// own, so both places tmux may have put it can be cleared.
+TmuxSession::~TmuxSession()
+{
+    run("kill-server");
+    const std::string socket_tail = "/tmux-" + std::to_string(getuid()) + "/" + server_;
+    if (const char* base = std::getenv("TMUX_TMPDIR"); base && *base)
+        unlink((base + socket_tail).c_str());
+    unlink(("/tmp" + socket_tail).c_str());
+}
 
 void TmuxSession::keys(const std::string& names)
 {
@@ -71,8 +82,8 @@ void TmuxSession::hex_keys(const std::string& bytes)
 
 void TmuxSession::paste(const std::string& bytes)
 {
-    char path[] = "/tmp/zj_paste_XXXXXX";
-    int fd = mkstemp(path);
+    std::string path = temporary_folder() + "/zj_paste_XXXXXX";
+    int fd = mkstemp(path.data());
     if (fd < 0)
         return;
     for (std::size_t done = 0; done < bytes.size();) {
@@ -82,9 +93,9 @@ void TmuxSession::paste(const std::string& bytes)
         done += static_cast<std::size_t>(n);
     }
     close(fd);
-    run(std::string("load-buffer -b paste ") + path);
+    run("load-buffer -b paste " + shell_quoted(path));
     run("paste-buffer -d -r -b paste -t t");
-    unlink(path);
+    unlink(path.c_str());
 }
 
 void TmuxSession::resize(int columns, int rows)
