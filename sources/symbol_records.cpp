@@ -59,3 +59,14 @@ SymbolRecord* SymbolRecords::add(const char* name, std::size_t length, Number ad
     free_at += bytes;
     return r;
 }
+
+void SymbolRecords::adopt(SymbolRecords& other)
+{
+    Block** last = &other.blocks;
+    while (*last)
+        last = &(*last)->next;
+    *last = blocks;
+    blocks = other.blocks;
+    other.blocks = nullptr;
+    other.free_at = other.free_end = nullptr;
+}

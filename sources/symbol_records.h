@@ -43,6 +43,8 @@ public:
     // A new record of the first length characters of name, none of them a
     // NUL, cut to SYMBOL_NAME_MAX; null when memory runs out.
     SymbolRecord* add(const char* name, std::size_t length, Number address);
+    // other's records become this store's; other is left empty.
+    void adopt(SymbolRecords& other);
 
 private:
     struct Block;

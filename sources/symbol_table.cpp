@@ -125,7 +125,7 @@ bool SymbolTable::add(const char* name, std::size_t length, Number address)
 {
     if (count == capacity && !grow())
         return false;
-    SymbolRecord* r = stores[0].records.add(name, length, address);
+    SymbolRecord* r = records.add(name, length, address);
     if (!r)
         return false;
     by_name[count] = r;
@@ -136,15 +136,17 @@ bool SymbolTable::add(const char* name, std::size_t length, Number address)
 
 bool SymbolTable::append(SymbolRecord* const* list, std::size_t n)
 {
-    if (n == 0)
-        return true;
-    while (std::size_t(capacity - count) < n)
-        if (!grow())
-            return false;
-    std::memcpy(by_name + count, list, n * sizeof(SymbolRecord*));
-    std::memcpy(by_address + count, list, n * sizeof(SymbolRecord*));
-    count += std::int32_t(n);
-    return true;
+    while (std::size_t(capacity - count) < n && grow()) {
+    }
+    // When the arrays can't grow, as many as fit join, as add would have
+    // taken them one by one.
+    const std::size_t kept = std::min(n, std::size_t(capacity - count));
+    if (kept > 0) {
+        std::memcpy(by_name + count, list, kept * sizeof(SymbolRecord*));
+        std::memcpy(by_address + count, list, kept * sizeof(SymbolRecord*));
+        count += std::int32_t(kept);
+    }
+    return kept == n;
 }
 
 void SymbolTable::sort()
