@@ -25,8 +25,8 @@ static_assert(first_record + record_max <= std::size_t(1) << 21);
 SymbolRecord::SymbolRecord(const char* name_, std::size_t length, Number address_) : address(address_)
 {
     const std::size_t room = bytes_for(length) - sizeof(SymbolRecord);
-    std::memcpy(name, name_, length);
-    std::memset(name + length, 0, room - length);
+    std::memcpy(name_bytes(), name_, length);
+    std::memset(name_bytes() + length, 0, room - length);
 }
 
 SymbolRecords::~SymbolRecords()

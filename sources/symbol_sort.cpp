@@ -37,7 +37,7 @@ constexpr std::size_t samples_per_bucket = 64;
 std::uint64_t name_word(const SymbolRecord* r, std::size_t depth)
 {
     std::uint64_t w;
-    std::memcpy(&w, r->name + depth, word_bytes);
+    std::memcpy(&w, r->name() + depth, word_bytes);
     if constexpr (std::endian::native == std::endian::little)
         w = __builtin_bswap64(w);
     return w;
@@ -65,7 +65,7 @@ void sort_run(SortKey* k, std::size_t n, std::size_t depth)
                 if (a.word != b.word)
                     return a.word < b.word;
                 return !ends_name(a.word) &&
-                       std::strcmp(a.record->name + depth + word_bytes, b.record->name + depth + word_bytes) < 0;
+                       std::strcmp(a.record->name() + depth + word_bytes, b.record->name() + depth + word_bytes) < 0;
             });
             return;
         }

@@ -22,7 +22,7 @@ SymbolTable::~SymbolTable()
 int compare_symbol_names(const SymbolRecord* a, const SymbolRecord* b)
 {
     // strcmp compares the characters as unsigned bytes.
-    return std::strcmp(a->name, b->name);
+    return std::strcmp(a->name(), b->name());
 }
 
 int compare_symbol_addresses(const SymbolRecord* a, const SymbolRecord* b)
@@ -54,7 +54,7 @@ bool SymbolTable::find_name(const char* name, int* index) const
     int lo = 0, hi = count;
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
-        const int c = std::strcmp(by_name[mid]->name, name);
+        const int c = std::strcmp(by_name[mid]->name(), name);
         if (c == 0) {
             *index = mid;
             return true;
@@ -81,14 +81,14 @@ bool SymbolTable::lookup_address(char* name, Number address, Number* offset) con
 {
     int i;
     if (find_address(address, &i)) {
-        std::strcpy(name, by_address[i]->name);
+        std::strcpy(name, by_address[i]->name());
         *offset = 0;
         return true;
     }
     if (i == 0)
         return false;
     const SymbolRecord* below = by_address[i - 1];
-    std::strcpy(name, below->name);
+    std::strcpy(name, below->name());
     *offset = address - below->address;
     return *offset <= max_offset;
 }

@@ -69,7 +69,7 @@ Symbols sorted_symbols_of(const SymbolTable& t)
 {
     Symbols v;
     for (int i = 0; i < t.size(); ++i)
-        v.emplace_back(t.record_by_name(i)->name, t.record_by_name(i)->address);
+        v.emplace_back(t.record_by_name(i)->name(), t.record_by_name(i)->address);
     std::sort(v.begin(), v.end());
     return v;
 }

@@ -54,7 +54,7 @@ std::vector<std::string> names_of(SymbolRecord* const* records, std::size_t n)
 {
     std::vector<std::string> v;
     for (std::size_t i = 0; i < n; ++i)
-        v.emplace_back(records[i]->name);
+        v.emplace_back(records[i]->name());
     return v;
 }
 
@@ -85,7 +85,7 @@ std::vector<std::string> names_in_order(const Records& records)
 {
     std::vector<std::string> v;
     for (const SymbolRecord* r : records.list)
-        v.emplace_back(r->name);
+        v.emplace_back(r->name());
     std::stable_sort(v.begin(), v.end());
     return v;
 }
