@@ -191,18 +191,17 @@ private:
     SymbolThreads pool;
 };
 
-// A part for each helper whose list of records could be had.
-int parts_for(int threads) { return std::max(threads - 1, 0); }
-
 BatchParsers::BatchParsers(int threads, const SymbolLineFormat& format_, Number bias_)
     : format(format_), bias(bias_), pool(threads)
 {
-    int parts = std::min(parts_for(pool.size()), parts_for(SYMBOL_READ_THREADS_MAX));
-    for (int p = 0; p < parts; ++p)
-        if (!(results[p].found = std::unique_ptr<SymbolRecord*[]>(new (std::nothrow) SymbolRecord*[SYMBOL_BATCH_LINES])))
-            parts = p;
-    // Helpers without a list of their own only wait.
-    part_count = parts;
+    // A part for each helper whose list of records could be had; the others
+    // only wait.
+    const int helpers = std::min(pool.size() - 1, SYMBOL_READ_THREADS_MAX - 1);
+    for (; part_count < helpers; ++part_count) {
+        results[part_count].found.reset(new (std::nothrow) SymbolRecord*[SYMBOL_BATCH_LINES]);
+        if (!results[part_count].found)
+            break;
+    }
 }
 
 void BatchParsers::parse_part(int part, const SymbolLineBatch& batch)
