@@ -6,19 +6,15 @@
 #include "sources/symbol_lines.h"
 #include "sources/symbol_sort.h"
 #include "sources/symbol_table.h"
+#include "sources/symbol_threads.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <sys/stat.h>
-#include <thread>
-#include <vector>
 
 namespace {
 
@@ -104,10 +100,16 @@ struct ParsedSymbol {
     char buffer[SYMBOL_NAME_MAX + 1];
 };
 
-namespace {
+// A format read line by line. Its parser reads one line; false for a line
+// that holds no symbol. suffix is the version suffix of the ksyms forms.
+struct SymbolLineFormat {
+    bool (*parse)(const SymbolLine& line, const char* suffix, ParsedSymbol* out);
+    const char* suffix;
 
-// Each line parser reads one line of its format; false for a line that
-// holds no symbol. suffix is the version suffix of the ksyms forms.
+    bool read(const SymbolLine& line, ParsedSymbol* out) const { return parse(line, suffix, out); }
+};
+
+namespace {
 
 bool parse_arm_line(const SymbolLine& line, const char*, ParsedSymbol* out)
 {
@@ -146,120 +148,157 @@ int read_threads_for(std::FILE* f)
     return int(std::clamp<long>(by_size, 1, std::min(symbol_sort_threads(), SYMBOL_READ_THREADS_MAX)));
 }
 
-// The part of [0, n) that thread t of threads works on.
-std::size_t share(std::size_t n, int threads, int t) { return n * std::size_t(t) / std::size_t(threads); }
+// The helper threads of a load, each parsing its part of one batch of lines
+// into records of its own while the calling thread reads the next batch.
+class BatchParsers {
+public:
+    BatchParsers(int threads, const SymbolLineFormat& format, Number bias);
+
+    // How many parts a batch is parsed in; 0 when there are no helpers and
+    // the calling thread must parse alone.
+    int parts() const { return part_count; }
+
+    // Parses batch in parts while next is filled from lines; whether next
+    // holds lines.
+    bool parse_while_reading(const SymbolLineBatch& batch, SymbolLineBatch& next, SymbolLineReader& lines);
+
+    // What the last batch gave, part by part, in the order of the lines.
+    bool out_of_memory() const;
+    SymbolRecord* const* found(int part) const { return results[part].found.get(); }
+    std::size_t found_count(int part) const { return results[part].count; }
+
+    // The records made so far become to's, which owns them from then on.
+    void give_records_to(SymbolRecords& to);
+
+private:
+    void parse_part(int part, const SymbolLineBatch& batch);
+
+    // Each part on cache lines of its own, so that the threads never
+    // contend for one.
+    static constexpr std::size_t cache_line = 64;
+    struct alignas(cache_line) Part {
+        SymbolRecords records;
+        std::unique_ptr<SymbolRecord*[]> found;
+        std::size_t count = 0;
+        bool out_of_memory = false;
+    };
+
+    const SymbolLineFormat& format;
+    const Number bias;
+    Part results[SYMBOL_READ_THREADS_MAX - 1];
+    int part_count = 0;
+    // Last, so that the helpers stop before the parts go.
+    SymbolThreads pool;
+};
+
+BatchParsers::BatchParsers(int threads, const SymbolLineFormat& format_, Number bias_)
+    : format(format_), bias(bias_), pool(threads)
+{
+    // A part for each helper whose list of records could be had; the others
+    // only wait.
+    const int helpers = std::min(pool.size() - 1, SYMBOL_READ_THREADS_MAX - 1);
+    for (; part_count < helpers; ++part_count) {
+        results[part_count].found.reset(new (std::nothrow) SymbolRecord*[SYMBOL_BATCH_LINES]);
+        if (!results[part_count].found)
+            break;
+    }
+}
+
+void BatchParsers::parse_part(int part, const SymbolLineBatch& batch)
+{
+    Part& r = results[part];
+    ParsedSymbol p;
+    r.count = 0;
+    r.out_of_memory = false;
+    for (std::size_t i = share(batch.size(), part_count, part); i < share(batch.size(), part_count, part + 1); ++i) {
+        if (!format.read(batch[i], &p))
+            continue;
+        SymbolRecord* record = r.records.add(p.name, p.length, p.address + bias);
+        if (!record) {
+            r.out_of_memory = true;
+            return;
+        }
+        r.found[r.count++] = record;
+    }
+}
+
+bool BatchParsers::parse_while_reading(const SymbolLineBatch& batch, SymbolLineBatch& next, SymbolLineReader& lines)
+{
+    bool more = false;
+    pool.run([&](int t) {
+        if (t == 0)
+            more = next.fill(lines);
+        else if (t <= part_count)
+            parse_part(t - 1, batch);
+    });
+    return more;
+}
+
+bool BatchParsers::out_of_memory() const
+{
+    for (int p = 0; p < part_count; ++p)
+        if (results[p].out_of_memory)
+            return true;
+    return false;
+}
+
+void BatchParsers::give_records_to(SymbolRecords& to)
+{
+    for (int p = 0; p < part_count; ++p)
+        to.adopt(results[p].records);
+}
 
 }  // namespace
 
 // The calling thread reads the file into batches of lines; while it fills
-// one, the other threads each parse their share of the last into records
-// of their own. The records join the table in the order of their lines, so
-// the table is as one thread would have made it.
-bool SymbolTable::read_lines(std::FILE* f, Number bias, LineParser parse, const char* suffix)
+// one, the helpers each parse their part of the last. The records join the
+// table in the order of their lines, so the table is as one thread would
+// have made it, and when memory runs out it holds the symbols of the lines
+// before the first one whose record could not be stored.
+bool SymbolTable::read_lines(std::FILE* f, Number bias, const SymbolLineFormat& format)
 {
     SymbolLineReader lines(f);
     SymbolLineBatch batches[2];
     if (!batches[0].ready() || !batches[1].ready())
         return false;
-    const int wanted = read_threads_for(f);
-    std::unique_ptr<SymbolRecord*[]> found[SYMBOL_READ_THREADS_MAX];
-    std::size_t found_count[SYMBOL_READ_THREADS_MAX] = {};
-    int threads = 0;
-    while (threads < wanted && (found[threads] = std::unique_ptr<SymbolRecord*[]>(
-                                    new (std::nothrow) SymbolRecord*[SYMBOL_BATCH_LINES])))
-        ++threads;
-    if (threads == 0)
-        return false;
-    std::atomic<bool> out_of_memory{false};
-    // Thread t parses part of parsers parts of batch.
-    auto work = [&](int t, const SymbolLineBatch& batch, int parsers, int part) {
+    BatchParsers parsers(read_threads_for(f), format, bias);
+    // The calling thread's way: each symbol added as its line is parsed.
+    const auto parse_alone = [&](const SymbolLineBatch& batch) {
         ParsedSymbol p;
-        std::size_t n = 0;
-        for (std::size_t i = share(batch.size(), parsers, part); i < share(batch.size(), parsers, part + 1); ++i) {
-            if (!parse(batch[i], suffix, &p))
-                continue;
-            SymbolRecord* r = stores[t].records.add(p.name, p.length, p.address + bias);
-            if (!r) {
-                out_of_memory = true;
-                break;
-            }
-            found[t][n++] = r;
-        }
-        found_count[t] = n;
+        for (std::size_t i = 0; i < batch.size(); ++i)
+            if (format.read(batch[i], &p) && !add(p.name, p.length, p.address + bias))
+                return false;
+        return true;
     };
-
-    // The helpers wait for each new batch and say when their share is done.
-    std::mutex m;
-    std::condition_variable go, done;
-    const SymbolLineBatch* parsing = nullptr;
-    unsigned batch_number = 0;
-    int busy = 0;
-    bool stop = false;
-    std::vector<std::thread> helpers;
-    try {
-        helpers.reserve(std::size_t(threads - 1));
-        for (int t = 1; t < threads; ++t)
-            helpers.emplace_back([&, t] {
-                for (unsigned seen = 0;;) {
-                    const SymbolLineBatch* batch;
-                    int parsers;
-                    {
-                        std::unique_lock<std::mutex> lock(m);
-                        go.wait(lock, [&] { return stop || batch_number != seen; });
-                        if (stop)
-                            return;
-                        seen = batch_number;
-                        batch = parsing;
-                        parsers = int(helpers.size());
-                    }
-                    work(t, *batch, parsers, t - 1);
-                    std::lock_guard<std::mutex> lock(m);
-                    if (--busy == 0)
-                        done.notify_one();
-                }
-            });
-    } catch (...) {
-        // Fewer threads do the work.
-    }
-    threads = int(helpers.size()) + 1;
-
+    const auto keep_parts = [&] {
+        for (int p = 0; p < parsers.parts(); ++p)
+            if (!append(parsers.found(p), parsers.found_count(p)))
+                return false;
+        return true;
+    };
     bool ok = true;
     int current = 0;
-    bool more = batches[current].fill(lines);
-    while (ok && more) {
-        if (helpers.empty()) {
-            work(0, batches[current], 1, 0);
-            more = batches[1 - current].fill(lines);
+    for (bool more = batches[current].fill(lines); ok && more; current = 1 - current) {
+        const SymbolLineBatch& batch = batches[current];
+        SymbolLineBatch& next = batches[1 - current];
+        if (parsers.parts() == 0) {
+            ok = parse_alone(batch);
+            more = next.fill(lines);
         } else {
-            {
-                std::lock_guard<std::mutex> lock(m);
-                parsing = &batches[current];
-                busy = int(helpers.size());
-                ++batch_number;
-            }
-            go.notify_all();
-            more = batches[1 - current].fill(lines);
-            std::unique_lock<std::mutex> lock(m);
-            done.wait(lock, [&] { return busy == 0; });
+            more = parsers.parse_while_reading(batch, next, lines);
+            // Which part ran out first depends on how the threads ran; the
+            // batch is parsed again alone, so that where the table ends
+            // depends only on the memory there is.
+            ok = parsers.out_of_memory() ? parse_alone(batch) : keep_parts();
         }
-        for (int t = helpers.empty() ? 0 : 1; t < threads && ok; ++t)
-            ok = append(found[t].get(), found_count[t]);
-        ok = ok && !out_of_memory;
-        current = 1 - current;
     }
-    {
-        std::lock_guard<std::mutex> lock(m);
-        stop = true;
-    }
-    go.notify_all();
-    for (std::thread& h : helpers)
-        h.join();
+    parsers.give_records_to(records);
     return ok && !lines.failed();
 }
 
 bool SymbolTable::read_arm(std::FILE* f, Number bias)
 {
-    return read_lines(f, bias, parse_arm_line, nullptr);
+    return read_lines(f, bias, {parse_arm_line, nullptr});
 }
 
 bool SymbolTable::read_ksyms(std::FILE* f, Number bias)
@@ -269,12 +308,12 @@ bool SymbolTable::read_ksyms(std::FILE* f, Number bias)
 
 bool SymbolTable::read_ksyms_versioned(std::FILE* f, Number bias, const char* suffix)
 {
-    return read_lines(f, bias, parse_ksyms_line, suffix);
+    return read_lines(f, bias, {parse_ksyms_line, suffix});
 }
 
 bool SymbolTable::read_aix_nm(std::FILE* f, Number bias)
 {
-    return read_lines(f, bias, parse_aix_nm_line, nullptr);
+    return read_lines(f, bias, {parse_aix_nm_line, nullptr});
 }
 
 namespace {

@@ -25,8 +25,8 @@ static_assert(first_record + record_max <= std::size_t(1) << 21);
 SymbolRecord::SymbolRecord(const char* name_, std::size_t length, Number address_) : address(address_)
 {
     const std::size_t room = bytes_for(length) - sizeof(SymbolRecord);
-    std::memcpy(name, name_, length);
-    std::memset(name + length, 0, room - length);
+    std::memcpy(name_bytes(), name_, length);
+    std::memset(name_bytes() + length, 0, room - length);
 }
 
 SymbolRecords::~SymbolRecords()
@@ -58,4 +58,15 @@ SymbolRecord* SymbolRecords::add(const char* name, std::size_t length, Number ad
     auto* r = new (free_at) SymbolRecord(name, length, address);
     free_at += bytes;
     return r;
+}
+
+void SymbolRecords::adopt(SymbolRecords& other)
+{
+    Block** last = &other.blocks;
+    while (*last)
+        last = &(*last)->next;
+    *last = blocks;
+    blocks = other.blocks;
+    other.blocks = nullptr;
+    other.free_at = other.free_end = nullptr;
 }

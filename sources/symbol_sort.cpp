@@ -1,5 +1,7 @@
 #include "sources/symbol_sort.h"
 
+#include "sources/symbol_threads.h"
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -35,7 +37,7 @@ constexpr std::size_t samples_per_bucket = 64;
 std::uint64_t name_word(const SymbolRecord* r, std::size_t depth)
 {
     std::uint64_t w;
-    std::memcpy(&w, r->name + depth, word_bytes);
+    std::memcpy(&w, r->name() + depth, word_bytes);
     if constexpr (std::endian::native == std::endian::little)
         w = __builtin_bswap64(w);
     return w;
@@ -63,7 +65,7 @@ void sort_run(SortKey* k, std::size_t n, std::size_t depth)
                 if (a.word != b.word)
                     return a.word < b.word;
                 return !ends_name(a.word) &&
-                       std::strcmp(a.record->name + depth + word_bytes, b.record->name + depth + word_bytes) < 0;
+                       std::strcmp(a.record->name() + depth + word_bytes, b.record->name() + depth + word_bytes) < 0;
             });
             return;
         }
@@ -91,31 +93,6 @@ void sort_run(SortKey* k, std::size_t n, std::size_t depth)
     }
 }
 
-// Calls work(0..threads-1), each on its own thread but the first; a thread
-// that can't be started does its part on the calling thread.
-template <class Work>
-void run_threads(int threads, const Work& work)
-{
-    std::vector<std::thread> pool;
-    try {
-        pool.reserve(std::size_t(threads));
-    } catch (...) {
-    }
-    for (int t = 1; t < threads; ++t) {
-        try {
-            pool.emplace_back(work, t);
-        } catch (...) {
-            work(t);
-        }
-    }
-    work(0);
-    for (std::thread& th : pool)
-        th.join();
-}
-
-// The part of [0, n) that thread t of threads works on.
-std::size_t share(std::size_t n, int threads, int t) { return n * std::size_t(t) / std::size_t(threads); }
-
 // The arrays a sort works in, made once for both orders: a key for every
 // record and, when threads share the work, its bucket. A million records
 // take 17 MB while sorting.
@@ -130,14 +107,15 @@ struct SortScratch {
 };
 
 // Puts key_of(0..n) into out[0..n) grouped in buckets of ascending word
-// ranges, equal words always in one bucket, then has the threads sort the
+// ranges, equal words always in one bucket, then has the pool sort the
 // buckets with sort_bucket(keys, count). The keys are made twice, once to
 // count the buckets and once to place them, so that no second array of
 // them is needed. False when memory runs out.
 template <class KeyOf, class SortBucket>
-bool sort_in_buckets(std::size_t n, int threads, const KeyOf& key_of, SortScratch& scratch,
+bool sort_in_buckets(std::size_t n, SymbolThreads& pool, const KeyOf& key_of, SortScratch& scratch,
                      const SortBucket& sort_bucket)
 {
+    const int threads = pool.size();
     SortKey* const out = scratch.keys.get();
     std::uint8_t* const bucket_of = scratch.bucket_of.get();
     const int buckets = threads * buckets_per_thread;
@@ -155,7 +133,7 @@ bool sort_in_buckets(std::size_t n, int threads, const KeyOf& key_of, SortScratc
         bounds[b] = sample[std::size_t(b + 1) * samples_per_bucket];
     std::fill(counts.get(), counts.get() + std::size_t(threads) * buckets, 0);
 
-    run_threads(threads, [&](int t) {
+    pool.run([&](int t) {
         std::size_t* count = counts.get() + std::size_t(t) * buckets;
         for (std::size_t i = share(n, threads, t); i < share(n, threads, t + 1); ++i) {
             const int b = int(std::upper_bound(bounds, bounds + buckets - 1, key_of(i).word) - bounds);
@@ -181,13 +159,13 @@ bool sort_in_buckets(std::size_t n, int threads, const KeyOf& key_of, SortScratc
         }
     }
     starts[std::size_t(buckets)] = n;
-    run_threads(threads, [&](int t) {
+    pool.run([&](int t) {
         std::size_t* place = counts.get() + std::size_t(t) * buckets;
         for (std::size_t i = share(n, threads, t); i < share(n, threads, t + 1); ++i)
             out[place[bucket_of[i]]++] = key_of(i);
     });
     std::atomic<int> next_bucket{0};
-    run_threads(threads, [&](int) {
+    pool.run([&](int) {
         for (int b; (b = next_bucket.fetch_add(1)) < buckets;)
             sort_bucket(out + starts[std::size_t(b)], starts[std::size_t(b) + 1] - starts[std::size_t(b)]);
     });
@@ -200,11 +178,12 @@ int threads_for(std::size_t n, int threads)
 }
 
 // Whether every name has the same word at depth as the first.
-bool all_share_word(SymbolRecord* const* records, std::size_t n, int threads, std::size_t depth)
+bool all_share_word(SymbolRecord* const* records, std::size_t n, SymbolThreads& pool, std::size_t depth)
 {
+    const int threads = pool.size();
     const std::uint64_t first = name_word(records[0], depth);
     std::atomic<bool> differ{false};
-    run_threads(threads, [&](int t) {
+    pool.run([&](int t) {
         constexpr std::size_t stride = 4096;
         for (std::size_t i = share(n, threads, t), end = share(n, threads, t + 1); i < end && !differ; i += stride)
             for (std::size_t j = i; j < std::min(end, i + stride); ++j)
@@ -216,10 +195,10 @@ bool all_share_word(SymbolRecord* const* records, std::size_t n, int threads, st
     return !differ;
 }
 
-void sort_by_name(SymbolRecord** records, std::size_t n, int threads, SortScratch& scratch)
+void sort_by_name(SymbolRecord** records, std::size_t n, SymbolThreads& pool, SortScratch& scratch)
 {
     SortKey* const k = scratch.keys.get();
-    if (threads == 1) {
+    if (pool.size() == 1) {
         for (std::size_t i = 0; i < n; ++i)
             k[i] = {name_word(records[i], 0), records[i]};
         sort_run(k, n, 0);
@@ -227,7 +206,7 @@ void sort_by_name(SymbolRecord** records, std::size_t n, int threads, SortScratc
         // A prefix all the names share is skipped before they are shared
         // out, or the threads would find all of them in one bucket.
         std::size_t depth = 0;
-        while (all_share_word(records, n, threads, depth)) {
+        while (all_share_word(records, n, pool, depth)) {
             if (ends_name(name_word(records[0], depth)))
                 return;
             depth += word_bytes;
@@ -236,7 +215,7 @@ void sort_by_name(SymbolRecord** records, std::size_t n, int threads, SortScratc
             return SortKey{name_word(records[i], depth), records[i]};
         };
         const auto sort_bucket = [depth](SortKey* b, std::size_t count) { sort_run(b, count, depth); };
-        if (!sort_in_buckets(n, threads, key_of, scratch, sort_bucket)) {
+        if (!sort_in_buckets(n, pool, key_of, scratch, sort_bucket)) {
             for (std::size_t i = 0; i < n; ++i)
                 k[i] = key_of(i);
             sort_run(k, n, depth);
@@ -246,12 +225,12 @@ void sort_by_name(SymbolRecord** records, std::size_t n, int threads, SortScratc
         records[i] = k[i].record;
 }
 
-void sort_by_address(SymbolRecord** records, std::size_t n, int threads, SortScratch& scratch)
+void sort_by_address(SymbolRecord** records, std::size_t n, SymbolThreads& pool, SortScratch& scratch)
 {
     SortKey* const k = scratch.keys.get();
     const auto key_of = [records](std::size_t i) { return SortKey{std::uint64_t(records[i]->address), records[i]}; };
     const auto sort_bucket = [](SortKey* b, std::size_t count) { std::sort(b, b + count, word_less); };
-    if (threads == 1 || !sort_in_buckets(n, threads, key_of, scratch, sort_bucket)) {
+    if (pool.size() == 1 || !sort_in_buckets(n, pool, key_of, scratch, sort_bucket)) {
         for (std::size_t i = 0; i < n; ++i)
             k[i] = key_of(i);
         sort_bucket(k, n);
@@ -280,41 +259,18 @@ int symbol_sort_threads()
     return n == 0 ? 1 : int(std::min<unsigned>(n, SYMBOL_SORT_THREADS_MAX));
 }
 
-void sort_symbols_by_name(SymbolRecord** records, std::size_t n, int threads)
-{
-    if (n < 2)
-        return;
-    threads = threads_for(n, threads);
-    SortScratch scratch(n, threads > 1);
-    if (scratch.ready(threads > 1))
-        sort_by_name(records, n, threads, scratch);
-    else
-        compare_sort_by_name(records, n);
-}
-
-void sort_symbols_by_address(SymbolRecord** records, std::size_t n, int threads)
-{
-    if (n < 2)
-        return;
-    threads = threads_for(n, threads);
-    SortScratch scratch(n, threads > 1);
-    if (scratch.ready(threads > 1))
-        sort_by_address(records, n, threads, scratch);
-    else
-        compare_sort_by_address(records, n);
-}
-
 void sort_symbols(SymbolRecord** by_name, SymbolRecord** by_address, std::size_t n, int threads)
 {
     if (n < 2)
         return;
     // One after the other, each with every thread, so that one set of keys
     // serves both orders.
-    threads = threads_for(n, threads);
-    SortScratch scratch(n, threads > 1);
-    if (scratch.ready(threads > 1)) {
-        sort_by_name(by_name, n, threads, scratch);
-        sort_by_address(by_address, n, threads, scratch);
+    SymbolThreads pool(threads_for(n, threads));
+    const bool parallel = pool.size() > 1;
+    SortScratch scratch(n, parallel);
+    if (scratch.ready(parallel)) {
+        sort_by_name(by_name, n, pool, scratch);
+        sort_by_address(by_address, n, pool, scratch);
     } else {
         compare_sort_by_name(by_name, n);
         compare_sort_by_address(by_address, n);

@@ -15,12 +15,8 @@ inline constexpr std::size_t SYMBOL_SORT_PARALLEL_MIN = 1 << 16;
 // The threads worth starting on this machine, at most SYMBOL_SORT_THREADS_MAX.
 int symbol_sort_threads();
 
-// Each sorts records[0..n) with at most threads threads. Records must have
-// been made by SymbolRecords, whose names are padded with zeros to whole
-// words. When memory for the sort keys runs out, a plain comparison sort
-// does the work.
-void sort_symbols_by_name(SymbolRecord** records, std::size_t n, int threads);
-void sort_symbols_by_address(SymbolRecord** records, std::size_t n, int threads);
-
-// Both sorts, sharing their memory.
+// Sorts by_name[0..n) by name and by_address[0..n) by address, with at
+// most threads threads. Records must have been made by SymbolRecords, whose
+// names are padded with zeros to whole words. When memory for the sort keys
+// runs out, a plain comparison sort does the work.
 void sort_symbols(SymbolRecord** by_name, SymbolRecord** by_address, std::size_t n, int threads);

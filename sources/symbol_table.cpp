@@ -22,7 +22,7 @@ SymbolTable::~SymbolTable()
 int compare_symbol_names(const SymbolRecord* a, const SymbolRecord* b)
 {
     // strcmp compares the characters as unsigned bytes.
-    return std::strcmp(a->name, b->name);
+    return std::strcmp(a->name(), b->name());
 }
 
 int compare_symbol_addresses(const SymbolRecord* a, const SymbolRecord* b)
@@ -54,7 +54,7 @@ bool SymbolTable::find_name(const char* name, int* index) const
     int lo = 0, hi = count;
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
-        const int c = std::strcmp(by_name[mid]->name, name);
+        const int c = std::strcmp(by_name[mid]->name(), name);
         if (c == 0) {
             *index = mid;
             return true;
@@ -81,14 +81,14 @@ bool SymbolTable::lookup_address(char* name, Number address, Number* offset) con
 {
     int i;
     if (find_address(address, &i)) {
-        std::strcpy(name, by_address[i]->name);
+        std::strcpy(name, by_address[i]->name());
         *offset = 0;
         return true;
     }
     if (i == 0)
         return false;
     const SymbolRecord* below = by_address[i - 1];
-    std::strcpy(name, below->name);
+    std::strcpy(name, below->name());
     *offset = address - below->address;
     return *offset <= max_offset;
 }
@@ -125,7 +125,7 @@ bool SymbolTable::add(const char* name, std::size_t length, Number address)
 {
     if (count == capacity && !grow())
         return false;
-    SymbolRecord* r = stores[0].records.add(name, length, address);
+    SymbolRecord* r = records.add(name, length, address);
     if (!r)
         return false;
     by_name[count] = r;
@@ -136,15 +136,17 @@ bool SymbolTable::add(const char* name, std::size_t length, Number address)
 
 bool SymbolTable::append(SymbolRecord* const* list, std::size_t n)
 {
-    if (n == 0)
-        return true;
-    while (std::size_t(capacity - count) < n)
-        if (!grow())
-            return false;
-    std::memcpy(by_name + count, list, n * sizeof(SymbolRecord*));
-    std::memcpy(by_address + count, list, n * sizeof(SymbolRecord*));
-    count += std::int32_t(n);
-    return true;
+    while (std::size_t(capacity - count) < n && grow()) {
+    }
+    // When the arrays can't grow, as many as fit join, as add would have
+    // taken them one by one.
+    const std::size_t kept = std::min(n, std::size_t(capacity - count));
+    if (kept > 0) {
+        std::memcpy(by_name + count, list, kept * sizeof(SymbolRecord*));
+        std::memcpy(by_address + count, list, kept * sizeof(SymbolRecord*));
+        count += std::int32_t(kept);
+    }
+    return kept == n;
 }
 
 void SymbolTable::sort()

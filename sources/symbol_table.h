@@ -15,8 +15,7 @@ inline constexpr int SYMBOL_TABLE_GROWTH = 500;
 inline constexpr int SYMBOL_READ_THREADS_MAX = 8;
 inline constexpr long SYMBOL_READ_BYTES_PER_THREAD = 1 << 21;
 
-struct SymbolLine;
-struct ParsedSymbol;
+struct SymbolLineFormat;
 
 class SymbolTable {
 public:
@@ -29,8 +28,9 @@ public:
     // ksyms_Rsmp_, ksyms_R2gig_, ksyms_Rsmp2gig_, aix_nm, map, nw_wc_code,
     // nw_wc_data, nw_nw_code, nw_nw_data), adds bias to every address and
     // sorts the whole table again. False when the file can't be opened or
-    // read, the format is unknown, or memory runs out; records added before
-    // the failure stay.
+    // read, the format is unknown, or memory runs out; when memory runs out,
+    // the symbols of the lines before the first one that could not be
+    // stored stay, the same whichever thread met the failure.
     bool load(const char* path, const char* format, Number bias);
 
     // Largest distance from the nearest symbol below at which it still
@@ -50,7 +50,8 @@ public:
     bool find_name(const char* name, int* index) const;
     bool find_address(Number address, int* index) const;
     // Adds a symbol whose name is cut to SYMBOL_NAME_MAX characters. The
-    // table is unsorted until the running load ends.
+    // table is unsorted until the running load ends. False when memory runs
+    // out.
     bool add(const char* name, Number address);
     // The same for a name of length characters that holds no NUL.
     bool add(const char* name, std::size_t length, Number address);
@@ -60,10 +61,9 @@ private:
     void sort();
     bool append(SymbolRecord* const* list, std::size_t n);
 
-    // Reads every line of f with parse, on several threads when f is large,
+    // Reads every line of f in format, on several threads when f is large,
     // and adds the symbols in the order of their lines.
-    using LineParser = bool (*)(const SymbolLine& line, const char* suffix, ParsedSymbol* out);
-    bool read_lines(std::FILE* f, Number bias, LineParser parse, const char* suffix);
+    bool read_lines(std::FILE* f, Number bias, const SymbolLineFormat& format);
 
     bool read_arm(std::FILE* f, Number bias);
     bool read_ksyms(std::FILE* f, Number bias);
@@ -78,14 +78,7 @@ private:
     SymbolRecord** by_name;
     SymbolRecord** by_address;
     Number max_offset;
-
-    // Each parsing thread adds to its own store, each store on cache lines
-    // of its own, so that the threads never contend for one.
-    static constexpr std::size_t cache_line = 64;
-    struct alignas(cache_line) ThreadRecords {
-        SymbolRecords records;
-    };
-    ThreadRecords stores[SYMBOL_READ_THREADS_MAX];
+    SymbolRecords records;
 };
 
 extern SymbolTable symbol_table;

@@ -43,13 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(t.load(path.c_str(), format, 0x1000));
     for (int i = 0; i < t.size(); ++i) {
         const SymbolRecord* r = t.record_by_name(i);
-        check(std::strlen(r->name) <= SYMBOL_NAME_MAX);
+        check(std::strlen(r->name()) <= SYMBOL_NAME_MAX);
         if (i > 0) {
             check(compare_symbol_names(t.record_by_name(i - 1), r) <= 0);
             check(compare_symbol_addresses(t.record_by_address(i - 1), t.record_by_address(i)) <= 0);
         }
         Number a;
-        check(t.lookup_name(r->name, &a));
+        check(t.lookup_name(r->name(), &a));
         char name[SYMBOL_NAME_MAX + 1];
         Number offset;
         check(t.lookup_address(name, r->address, &offset) && offset == 0);

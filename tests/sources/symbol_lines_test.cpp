@@ -112,7 +112,7 @@ TEST_F(OverLongLines, KeepTheirCutNameAndTheLinesAfterThem)
             EXPECT_EQ(address_of(t, c.name.substr(0, SYMBOL_NAME_MAX)), c.address);
         }
         for (int i = 0; i < t.size(); ++i)
-            EXPECT_LE(std::string(t.record_by_name(i)->name).size(), std::size_t(SYMBOL_NAME_MAX));
+            EXPECT_LE(std::string(t.record_by_name(i)->name()).size(), std::size_t(SYMBOL_NAME_MAX));
         if (std::string(c.format) == "arm") {
             EXPECT_EQ(address_of(t, "before"), Number(0x10));
             EXPECT_EQ(address_of(t, "after"), Number(0x20));

@@ -54,7 +54,7 @@ std::vector<std::string> names_of(SymbolRecord* const* records, std::size_t n)
 {
     std::vector<std::string> v;
     for (std::size_t i = 0; i < n; ++i)
-        v.emplace_back(records[i]->name);
+        v.emplace_back(records[i]->name());
     return v;
 }
 
@@ -85,7 +85,7 @@ std::vector<std::string> names_in_order(const Records& records)
 {
     std::vector<std::string> v;
     for (const SymbolRecord* r : records.list)
-        v.emplace_back(r->name);
+        v.emplace_back(r->name());
     std::stable_sort(v.begin(), v.end());
     return v;
 }
@@ -99,35 +99,34 @@ std::vector<Number> addresses_in_order(const Records& records)
     return v;
 }
 
-// Sorts records both ways with the fast sorts, with a plain comparison sort
-// and as strings; equal names or addresses may end in any order, so the
-// sequences of names and of addresses are compared, and every record must
-// still be there.
+// Every record of records is in sorted once.
+void expect_each_record_once(const Records& records, std::vector<SymbolRecord*> sorted)
+{
+    std::vector<SymbolRecord*> all = records.list;
+    std::sort(all.begin(), all.end());
+    std::sort(sorted.begin(), sorted.end());
+    ASSERT_TRUE(sorted == all);
+}
+
+// Sorts records both ways with the fast sort, as a load sorts them, with a
+// plain comparison sort and as strings; equal names or addresses may end in
+// any order, so the sequences of names and of addresses are compared, and
+// every record must still be there.
 void expect_sorts_agree(const Records& records, int threads)
 {
-    std::vector<SymbolRecord*> fast = records.list, slow = records.list;
-    sort_symbols_by_name(fast.data(), fast.size(), threads);
-    std::sort(slow.begin(), slow.end(), [](auto* a, auto* b) { return compare_symbol_names(a, b) < 0; });
-    ASSERT_EQ(names_of(fast.data(), fast.size()), names_of(slow.data(), slow.size()));
-    ASSERT_EQ(names_of(fast.data(), fast.size()), names_in_order(records));
-    std::vector<SymbolRecord*> seen = fast;
-    std::sort(seen.begin(), seen.end());
-    ASSERT_TRUE(std::adjacent_find(seen.begin(), seen.end()) == seen.end());
-
-    sort_symbols_by_address(fast.data(), fast.size(), threads);
-    std::sort(slow.begin(), slow.end(), [](auto* a, auto* b) { return compare_symbol_addresses(a, b) < 0; });
-    ASSERT_EQ(addresses_of(fast.data(), fast.size()), addresses_of(slow.data(), slow.size()));
-    ASSERT_EQ(addresses_of(fast.data(), fast.size()), addresses_in_order(records));
-    seen = fast;
-    std::sort(seen.begin(), seen.end());
-    ASSERT_TRUE(std::adjacent_find(seen.begin(), seen.end()) == seen.end());
-
-    // Both at once, as a load sorts them.
     std::vector<SymbolRecord*> names = records.list, addresses = records.list;
     sort_symbols(names.data(), addresses.data(), names.size(), threads);
-    ASSERT_EQ(addresses_of(addresses.data(), addresses.size()), addresses_of(slow.data(), slow.size()));
+
+    std::vector<SymbolRecord*> slow = records.list;
     std::sort(slow.begin(), slow.end(), [](auto* a, auto* b) { return compare_symbol_names(a, b) < 0; });
     ASSERT_EQ(names_of(names.data(), names.size()), names_of(slow.data(), slow.size()));
+    ASSERT_EQ(names_of(names.data(), names.size()), names_in_order(records));
+    expect_each_record_once(records, names);
+
+    std::sort(slow.begin(), slow.end(), [](auto* a, auto* b) { return compare_symbol_addresses(a, b) < 0; });
+    ASSERT_EQ(addresses_of(addresses.data(), addresses.size()), addresses_of(slow.data(), slow.size()));
+    ASSERT_EQ(addresses_of(addresses.data(), addresses.size()), addresses_in_order(records));
+    expect_each_record_once(records, addresses);
 }
 
 TEST(SymbolSort, AgreesWithAComparisonSortOnRandomTables)

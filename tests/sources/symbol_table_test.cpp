@@ -112,7 +112,7 @@ TEST_F(SymbolFiles, NamesSortAsUnsignedBytes)
     ASSERT_TRUE(load(t, "arm", "\xe9t\xe9 1\nabc 2\nab 3\nabcdefghij 4\nabcdefghi 5\nB 6\n"));
     std::vector<std::string> names;
     for (int i = 0; i < t.size(); ++i)
-        names.push_back(t.record_by_name(i)->name);
+        names.push_back(t.record_by_name(i)->name());
     EXPECT_EQ(names, (std::vector<std::string>{"B", "ab", "abc", "abcdefghi", "abcdefghij", "\xe9t\xe9"}));
     for (const auto& n : names) {
         Number a;
@@ -160,7 +160,7 @@ TEST_F(SymbolFiles, VersionedKernelSymbolsLoseOnlyExactSuffixes)
         SymbolTable t;
         ASSERT_TRUE(load(t, c.format, std::string("c0001000 ") + c.name + "\n")) << c.format;
         ASSERT_EQ(t.size(), 1);
-        EXPECT_STREQ(t.record_by_name(0)->name, c.stored) << c.format << " " << c.name;
+        EXPECT_STREQ(t.record_by_name(0)->name(), c.stored) << c.format << " " << c.name;
     }
 }
 
@@ -186,7 +186,7 @@ TEST_F(SymbolFiles, AixNmKeepsOnlyItsSymbolTypes)
                      "alone\n"));
     std::map<std::string, Number> got;
     for (int i = 0; i < t.size(); ++i)
-        got[t.record_by_name(i)->name] = t.record_by_name(i)->address;
+        got[t.record_by_name(i)->name()] = t.record_by_name(i)->address;
     const std::map<std::string, Number> want = {
         {"Klass::operator new", 0x100}, {"text", 0x200},   {"small_upper", 0x410},       {"wide", 0x500},
         {"nosize", 0700},               {"decimal", 2048}, {"f(int, char)", 0x900}, {"g<std::pair<int, int> >", 0xa00},
@@ -450,8 +450,8 @@ void check_nm_listing(const std::string& listing, const std::string& path)
     ASSERT_TRUE(t.load(path.c_str(), "aix_nm", 0));
     SymbolList got;
     for (int i = 0; i < t.size(); ++i)
-        if (std::string(t.record_by_name(i)->name).size() < std::size_t(SYMBOL_NAME_MAX))
-            got.emplace_back(t.record_by_name(i)->name, t.record_by_name(i)->address);
+        if (std::string(t.record_by_name(i)->name()).size() < std::size_t(SYMBOL_NAME_MAX))
+            got.emplace_back(t.record_by_name(i)->name(), t.record_by_name(i)->address);
     // Names of 120 characters may have been cut; the rest must agree exactly.
     EXPECT_TRUE(same_symbols(got, want)) << differences(got, want);
 }
@@ -494,7 +494,7 @@ TEST_F(SymbolFiles, RealKernelSymbols)
     ASSERT_EQ(std::size_t(t.size()), want.size());
     SymbolList got;
     for (int i = 0; i < t.size(); ++i)
-        got.emplace_back(t.record_by_name(i)->name, t.record_by_name(i)->address);
+        got.emplace_back(t.record_by_name(i)->name(), t.record_by_name(i)->address);
     EXPECT_TRUE(same_symbols(got, want)) << differences(got, want);
     // Every address finds one of its own names, and the byte after the last
     // one finds a name of the last address.
@@ -531,12 +531,12 @@ TEST(SymbolRecordStore, NamesOfEveryLengthEndInZerosToAWholeWordAndStayPut)
             made.emplace_back(r, name);
         }
     for (const auto& [r, name] : made) {
-        ASSERT_EQ(std::string(r->name), name);
+        ASSERT_EQ(std::string(r->name()), name);
         const std::size_t room = SymbolRecord::bytes_for(name.size()) - sizeof(SymbolRecord);
         ASSERT_EQ(room % SymbolRecord::name_word, 0u);
         ASSERT_GT(room, name.size());
         for (std::size_t i = name.size(); i < room; ++i)
-            ASSERT_EQ(r->name[i], '\0') << name.size() << " " << i;
+            ASSERT_EQ(r->name()[i], '\0') << name.size() << " " << i;
     }
 }
 
