@@ -186,7 +186,7 @@ TEST_P(KeptEdits, AReadOnlyFileInAWritableDirectoryIsNotSavedByAnotherUser)
     edit_version(tmux);
     ASSERT_NO_FATAL_FAILURE(quit_to_save_question(tmux));
     tmux.keys("Enter");
-    ASSERT_TRUE(tmux.wait_for_row(2, "can't save sample.bin"));
+    ASSERT_TRUE(tmux.wait_for_row(2, "can't save sample.bin: Permission denied"));
     EXPECT_TRUE(tmux.wait_for_row(4, "version : 514")) << "the program goes on with the edit";
     EXPECT_EQ(read_file(dir_ + "/sample.bin"), original_);
     struct stat st {};
