@@ -1,8 +1,8 @@
 // Edits that must survive: an outside editor that exits with an error, a
 // break or a long answer at the question after a shell command, a save
-// refused by the file's own protection, two sections of one file, and a file
-// deleted or replaced while the program holds it, each in a real terminal
-// under tmux.
+// refused by the file's own protection or by the file-size limit, two
+// sections of one file, and a file deleted, replaced or shortened while the
+// program holds it, each in a real terminal under tmux.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -274,6 +274,72 @@ TEST_P(KeptEdits, AReplacedFileIsNotWritten)
     tmux.keys("Enter");
     EXPECT_TRUE(tmux.wait_for("EXIT=0"));
     EXPECT_EQ(read_file(path), "replacement");
+}
+
+// A save past the file-size limit is a failure of that save, not the end
+// of the program: it says why and keeps the edits; the commands started
+// afterwards meet the limit as the program found it, with the signal.
+TEST_P(KeptEdits, ASavePastTheFileSizeLimitSaysSoAndKeepsTheEdits)
+{
+    const std::string path = dir_ + "/sample.bin";
+    std::string big = original_;
+    big.resize(200000, '.');
+    write_file(path, big);
+    TmuxSession tmux(std::string("kept-limit-") + GetParam(), 80, 25, script("ulimit -f 64; "));
+    ASSERT_TRUE(tmux.wait_for("members of main at 0x00000000", 0));
+    edit_version(tmux);
+    // The version of a main at 100000, past the limit in any unit of ulimit.
+    tmux.keys("@");
+    ASSERT_TRUE(tmux.wait_for("def:", 2));
+    tmux.type("main");
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("address:", 2));
+    tmux.type("100000");
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("members of main at 0x000186a0", 0));
+    tmux.keys("Down");
+    tmux.keys("=");
+    ASSERT_TRUE(tmux.wait_for("new value:", 2));
+    tmux.type("7");
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for_row(4, "version : 7"));
+    ASSERT_NO_FATAL_FAILURE(quit_to_save_question(tmux, "save changes to sample.bin"));
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for_row(2, "can't save sample.bin: File too large"));
+    EXPECT_TRUE(tmux.wait_for_row(4, "version : 7")) << "the program goes on with the edits";
+    EXPECT_FALSE(tmux.shows("EXIT="));
+    // Only the edit below the limit reached the file.
+    std::string part = big;
+    part[4] = 0x02;
+    part[5] = 0x02;
+    EXPECT_TRUE(read_file(path) == part);
+    tmux.keys("!");
+    ASSERT_TRUE(tmux.wait_for("command:", 2));
+    tmux.type("head -c 200000 /dev/zero > big; echo status=$?");
+    tmux.keys("Enter");
+    EXPECT_TRUE(tmux.wait_for("status=153")) << "the limit's signal ends the command";
+    ASSERT_TRUE(tmux.wait_for("press return to return to zj"));
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("executed ok", 2));
+    ASSERT_NO_FATAL_FAILURE(quit_to_save_question(tmux, "save changes to sample.bin"));
+    tmux.keys("Right");
+    tmux.keys("Enter");
+    EXPECT_TRUE(tmux.wait_for("EXIT=0"));
+}
+
+// A file another program shortened is written up to the edit from the
+// bytes shown, never grown with zeros nobody wrote.
+TEST_P(KeptEdits, AShortenedFileIsFilledFromTheBytesShown)
+{
+    const std::string path = dir_ + "/sample.bin";
+    TmuxSession tmux(std::string("kept-short-") + GetParam(), 80, 25, script());
+    ASSERT_TRUE(tmux.wait_for("members of main at 0x00000000", 0));
+    edit_version(tmux);
+    ASSERT_EQ(truncate(path.c_str(), 2), 0);
+    ASSERT_NO_FATAL_FAILURE(quit_to_save_question(tmux, "save changes to sample.bin"));
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("EXIT=0"));
+    EXPECT_EQ(read_file(path), edited().substr(0, 6));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, KeptEdits, ::testing::Values("zj_dos32", "ZJ_OS2"));
