@@ -51,15 +51,39 @@ protected:
                shell_quoted(program_path(GetParam())) + " " + sections + "; echo EXIT=$?; sleep 60";
     }
     // Changes the version field (bytes 4 and 5) from 1 to 514 in memory.
-    static void edit_version(TmuxSession& tmux)
+    static void edit_version(TmuxSession& tmux) { set_member(tmux, 1, ". + 0x201", "version : 514"); }
+    // Sets the member that many rows down from the title to the value of
+    // expression, and waits until its row shows it.
+    static void set_member(TmuxSession& tmux, int down, const std::string& expression, const std::string& shown)
     {
-        tmux.keys("Down");
+        for (int i = 0; i < down; ++i)
+            tmux.keys("Down");
         tmux.keys("=");
         ASSERT_TRUE(tmux.wait_for("new value:", 2));
-        tmux.type(". + 0x201");
+        tmux.type(expression);
         tmux.keys("Enter");
         ASSERT_TRUE(tmux.wait_for("applied changes", 2));
-        ASSERT_TRUE(tmux.wait_for_row(4, "version : 514"));
+        ASSERT_TRUE(tmux.wait_for_row(3 + down, shown));
+    }
+    // Opens main at the address typed, and waits for its title.
+    static void open_main_at(TmuxSession& tmux, const std::string& address, const std::string& title)
+    {
+        tmux.keys("@");
+        ASSERT_TRUE(tmux.wait_for("def:", 2));
+        tmux.type("main");
+        tmux.keys("Enter");
+        ASSERT_TRUE(tmux.wait_for("address:", 2));
+        tmux.type(address);
+        tmux.keys("Enter");
+        ASSERT_TRUE(tmux.wait_for(title, 0));
+    }
+    // Runs a shell command from the browser.
+    static void run_command(TmuxSession& tmux, const std::string& command)
+    {
+        tmux.keys("!");
+        ASSERT_TRUE(tmux.wait_for("command:", 2));
+        tmux.type(command);
+        tmux.keys("Enter");
     }
     // Quits, says yes to the exit, and waits for the question that offers to
     // save an edited section.
@@ -106,11 +130,8 @@ TEST_P(KeptEdits, ABreakAtTheReturnQuestionComesBackToTheScreen)
     edit_version(tmux);
     // Ctrl-C, then Ctrl-\, each at the question after a command.
     for (const char* brk : {"03", "1c"}) {
-        tmux.keys("!");
-        ASSERT_TRUE(tmux.wait_for("command:", 2));
         const std::string ran = std::string("ran-") + brk;
-        tmux.type("echo " + ran);
-        tmux.keys("Enter");
+        ASSERT_NO_FATAL_FAILURE(run_command(tmux, "echo " + ran));
         // This command's question, two rows below its output, not an earlier
         // one answered.
         const int output = wait_for_whole_row(tmux, ran);
@@ -153,10 +174,7 @@ TEST_P(KeptEdits, ALongAnswerToTheReturnQuestionIsNoKeys)
     TmuxSession tmux(std::string("kept-answer-") + GetParam(), 80, 25, script());
     ASSERT_TRUE(tmux.wait_for("members of main at 0x00000000", 0));
     edit_version(tmux);
-    tmux.keys("!");
-    ASSERT_TRUE(tmux.wait_for("command:", 2));
-    tmux.type("true");
-    tmux.keys("Enter");
+    ASSERT_NO_FATAL_FAILURE(run_command(tmux, "true"));
     ASSERT_TRUE(tmux.wait_for("press return to return to zj"));
     tmux.type(std::string(60, 'a') + "qq");
     tmux.keys("Enter");
@@ -206,22 +224,9 @@ TEST_P(KeptEdits, TwoSectionsOfOneFileBothKeepTheirEdits)
     TmuxSession tmux(std::string("kept-two-") + GetParam(), 80, 25, script("", "sample.bin@0 sample.bin@0x100"));
     ASSERT_TRUE(tmux.wait_for("members of main at 0x00000000", 0));
     // The count, from 3 to 259, in the first section.
-    tmux.keys("Down");
-    tmux.keys("Down");
-    tmux.keys("=");
-    ASSERT_TRUE(tmux.wait_for("new value:", 2));
-    tmux.type(". + 0x100");
-    tmux.keys("Enter");
-    ASSERT_TRUE(tmux.wait_for_row(5, "count   : 259"));
+    ASSERT_NO_FATAL_FAILURE(set_member(tmux, 2, ". + 0x100", "count   : 259"));
     // The version in the second.
-    tmux.keys("@");
-    ASSERT_TRUE(tmux.wait_for("def:", 2));
-    tmux.type("main");
-    tmux.keys("Enter");
-    ASSERT_TRUE(tmux.wait_for("address:", 2));
-    tmux.type("0x100");
-    tmux.keys("Enter");
-    ASSERT_TRUE(tmux.wait_for("members of main at 0x00000100", 0));
+    ASSERT_NO_FATAL_FAILURE(open_main_at(tmux, "0x100", "members of main at 0x00000100"));
     edit_version(tmux);
     EXPECT_EQ(tmux.row(5), "count   : 3");
     ASSERT_NO_FATAL_FAILURE(quit_to_save_question(tmux, "save changes to sample.bin"));
@@ -289,20 +294,8 @@ TEST_P(KeptEdits, ASavePastTheFileSizeLimitSaysSoAndKeepsTheEdits)
     ASSERT_TRUE(tmux.wait_for("members of main at 0x00000000", 0));
     edit_version(tmux);
     // The version of a main at 100000, past the limit in any unit of ulimit.
-    tmux.keys("@");
-    ASSERT_TRUE(tmux.wait_for("def:", 2));
-    tmux.type("main");
-    tmux.keys("Enter");
-    ASSERT_TRUE(tmux.wait_for("address:", 2));
-    tmux.type("100000");
-    tmux.keys("Enter");
-    ASSERT_TRUE(tmux.wait_for("members of main at 0x000186a0", 0));
-    tmux.keys("Down");
-    tmux.keys("=");
-    ASSERT_TRUE(tmux.wait_for("new value:", 2));
-    tmux.type("7");
-    tmux.keys("Enter");
-    ASSERT_TRUE(tmux.wait_for_row(4, "version : 7"));
+    ASSERT_NO_FATAL_FAILURE(open_main_at(tmux, "100000", "members of main at 0x000186a0"));
+    ASSERT_NO_FATAL_FAILURE(set_member(tmux, 1, "7", "version : 7"));
     ASSERT_NO_FATAL_FAILURE(quit_to_save_question(tmux, "save changes to sample.bin"));
     tmux.keys("Enter");
     ASSERT_TRUE(tmux.wait_for_row(2, "can't save sample.bin: File too large"));
@@ -313,10 +306,7 @@ TEST_P(KeptEdits, ASavePastTheFileSizeLimitSaysSoAndKeepsTheEdits)
     part[4] = 0x02;
     part[5] = 0x02;
     EXPECT_TRUE(read_file(path) == part);
-    tmux.keys("!");
-    ASSERT_TRUE(tmux.wait_for("command:", 2));
-    tmux.type("head -c 200000 /dev/zero > big; echo status=$?");
-    tmux.keys("Enter");
+    ASSERT_NO_FATAL_FAILURE(run_command(tmux, "head -c 200000 /dev/zero > big; echo status=$?"));
     EXPECT_TRUE(tmux.wait_for("status=153")) << "the limit's signal ends the command";
     ASSERT_TRUE(tmux.wait_for("press return to return to zj"));
     tmux.keys("Enter");
