@@ -1,6 +1,22 @@
 #include "sources/changed_ranges.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdlib>
+
+ChangedRanges::~ChangedRanges()
+{
+    std::free(map);
+}
+
+void ChangedRanges::clear()
+{
+    ranges_.clear();
+    ranges_.shrink_to_fit();
+    last = 0;
+    std::free(map);
+    map = nullptr;
+}
 
 void ChangedRanges::add_slow(SectionOffset offset)
 {
@@ -26,20 +42,64 @@ void ChangedRanges::add_slow(SectionOffset offset)
     } else if (joins_next) {
         ranges_[next].start = offset;
         last = next;
-    } else if (ranges_.size() < CHANGED_RANGES_MAX) {
+    } else if (ranges_.size() >= CHANGED_RANGES_MAX && offset < byte_count && make_map()) {
+        add(offset);
+    } else {
+        // Without memory for a map the ranges go on growing: slower, but
+        // still only the changed bytes are written.
         ranges_.insert(ranges_.begin() + std::ptrdiff_t(next), Range{offset, offset + 1});
         last = next;
-    } else {
-        // Full: the nearer neighbour grows to take the byte. Neither joins
-        // the other afterwards, as neither was adjacent to offset.
-        const SectionOffset gap_prev = has_prev ? offset - ranges_[next - 1].end : ~SectionOffset(0);
-        const SectionOffset gap_next = has_next ? ranges_[next].start - offset - 1 : ~SectionOffset(0);
-        if (has_prev && gap_prev <= gap_next) {
-            ranges_[next - 1].end = offset + 1;
-            last = next - 1;
-        } else {
-            ranges_[next].start = offset;
-            last = next;
-        }
     }
+}
+
+bool ChangedRanges::make_map()
+{
+    if (ranges_.back().end > byte_count)
+        return false;
+    // Zeroed pages come from the system untouched, so only the parts of
+    // the map that are written take memory.
+    const std::size_t words = byte_count / MAP_WORD_BITS + 1;
+    map = static_cast<MapWord*>(std::calloc(words, sizeof(MapWord)));
+    if (!map)
+        return false;
+    for (const Range& r : ranges_) {
+        std::size_t at = r.start;
+        for (; at < r.end && at % MAP_WORD_BITS != 0; ++at)
+            map[at / MAP_WORD_BITS] |= MapWord(1) << (at % MAP_WORD_BITS);
+        for (; at + MAP_WORD_BITS <= r.end; at += MAP_WORD_BITS)
+            map[at / MAP_WORD_BITS] = ~MapWord(0);
+        for (; at < r.end; ++at)
+            map[at / MAP_WORD_BITS] |= MapWord(1) << (at % MAP_WORD_BITS);
+    }
+    ranges_.clear();
+    ranges_.shrink_to_fit();
+    last = 0;
+    return true;
+}
+
+bool ChangedRanges::next_mapped_run(std::size_t from, Range* out) const
+{
+    const std::size_t words = byte_count / MAP_WORD_BITS + 1;
+    std::size_t i = from / MAP_WORD_BITS;
+    if (i >= words)
+        return false;
+    // The first set bit at or after from, then the first clear one after it;
+    // the bits past the section's end are never set.
+    MapWord w = map[i] & (~MapWord(0) << (from % MAP_WORD_BITS));
+    while (w == 0) {
+        if (++i == words)
+            return false;
+        w = map[i];
+    }
+    const std::size_t start = i * MAP_WORD_BITS + std::size_t(std::countr_zero(w));
+    w = ~map[i] & (~MapWord(0) << (start % MAP_WORD_BITS));
+    while (w == 0) {
+        if (++i == words)
+            break;
+        w = ~map[i];
+    }
+    const std::size_t end = i == words ? byte_count : i * MAP_WORD_BITS + std::size_t(std::countr_zero(w));
+    out->start = SectionOffset(start);
+    out->end = SectionOffset(std::min(end, byte_count));
+    return true;
 }

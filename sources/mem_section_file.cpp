@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <signal.h>
 #include <thread>
 #include <vector>
 #include <sys/mman.h>
@@ -109,20 +110,48 @@ bool read_file_data(int fd, unsigned char* out, std::size_t n)
     return here && ok;
 }
 
-bool pwrite_all(int fd, const unsigned char* in, std::size_t n, off_t at)
+// 0, or the reason the writes stopped.
+int pwrite_all(int fd, const unsigned char* in, std::size_t n, off_t at)
 {
     while (n > 0) {
         const ssize_t put = pwrite(fd, in, n, at);
         if (put < 0 && errno == EINTR)
             continue;
-        if (put <= 0)
-            return false;
+        if (put < 0)
+            return errno;
+        if (put == 0)
+            return EIO;
         in += put;
         at += put;
         n -= std::size_t(put);
     }
-    return true;
+    return 0;
 }
+
+// A write past the file-size limit fails with its reason instead of ending
+// the program. The old action is back before anything else runs, as an
+// ignored signal would pass to the programs started from here.
+class FileSizeSignalIgnored {
+public:
+    FileSizeSignalIgnored()
+    {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        restore = sigaction(SIGXFSZ, &ignore, &old) == 0;
+    }
+    ~FileSizeSignalIgnored()
+    {
+        if (restore)
+            sigaction(SIGXFSZ, &old, nullptr);
+    }
+    FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+    FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+
+private:
+    struct sigaction old {};
+    bool restore = false;
+};
 
 bool holds_bytes(mode_t mode)
 {
@@ -150,6 +179,54 @@ void sync_directory_of(const char* path)
 
 static_assert(MEM_FILE_SIZE_LIMIT <= (1ULL << 32), "section offsets are 32 bits");
 
+// A regular file stays open while any section of it lives: its inode then
+// cannot be freed and its number given to a new file, so device and inode
+// name this file and no other. Sections of one file share it, so a file one
+// of them makes again is the file of all of them.
+struct MemSectionFile::HeldFile {
+    int fd;  // -1 for a device, which is never written
+    dev_t device;
+    ino_t inode;
+    mode_t mode;
+    uid_t owner;
+    gid_t group;
+    int users;
+    HeldFile* next;
+};
+
+MemSectionFile::HeldFile* MemSectionFile::held_files = nullptr;
+
+MemSectionFile::HeldFile* MemSectionFile::hold(int fd, const struct stat& st)
+{
+    for (HeldFile* h = held_files; h; h = h->next)
+        if (h->device == st.st_dev && h->inode == st.st_ino && (h->mode & S_IFMT) == (st.st_mode & S_IFMT)) {
+            ++h->users;
+            close(fd);
+            return h;
+        }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        fd = -1;
+    }
+    auto* h = new HeldFile{fd, st.st_dev, st.st_ino, st.st_mode, st.st_uid, st.st_gid, 1, held_files};
+    held_files = h;
+    return h;
+}
+
+void MemSectionFile::release(HeldFile* held)
+{
+    if (!held || --held->users > 0)
+        return;
+    for (HeldFile** link = &held_files; *link; link = &(*link)->next)
+        if (*link == held) {
+            *link = held->next;
+            break;
+        }
+    if (held->fd >= 0)
+        close(held->fd);
+    delete held;
+}
+
 MemSectionFile::MemSectionFile(const char* path, Number base_)
     : base(base_), size(0), data(nullptr), data_capacity(0), error_text(nullptr), modified(0)
 {
@@ -174,12 +251,6 @@ MemSectionFile::MemSectionFile(const char* path, Number base_)
         error_text = "can't open file";
         return;
     }
-    // The very file read here is the one a save may write into.
-    file_device = st.st_dev;
-    file_inode = st.st_ino;
-    file_mode = st.st_mode;
-    file_owner = st.st_uid;
-    file_group = st.st_gid;
     // A block device's end is its size; most character devices end at 0.
     // One that cannot seek at all (a terminal) has no size to read.
     const off_t end = lseek(fd, 0, SEEK_END);
@@ -207,13 +278,18 @@ MemSectionFile::MemSectionFile(const char* path, Number base_)
     if (!read_file_data(fd, data, std::size_t(size))) {
         free_data(data, data_capacity);
         data = nullptr;
+        close(fd);
         error_text = "error reading file";
+        return;
     }
-    close(fd);
+    changes.set_size(std::size_t(size));
+    // The very file read here is the one a save may write into.
+    file = hold(fd, st);
 }
 
 MemSectionFile::~MemSectionFile()
 {
+    release(file);
     free_data(data, data_capacity);
 }
 
@@ -244,10 +320,8 @@ int MemSectionFile::save()
         return 1;
     // A device is shown and edited in memory, but only a regular file is
     // written.
-    if (!S_ISREG(file_mode)) {
-        set_failure(" is not a regular file");
-        return 0;
-    }
+    if (!S_ISREG(file->mode))
+        return refused(" is not a regular file");
     // The bytes go into the file itself, never through a replacement: the
     // file's protection decides, and its owner, mode, inode and other names
     // stay as they were; a link that still names the file saves its target.
@@ -257,25 +331,27 @@ int MemSectionFile::save()
     // FIFO put in the file's place from hanging the save.
     struct stat st;
     if (stat(path_name, &st) != 0)
-        return errno == ENOENT ? create_again() : 0;
-    if (!is_file_read(st)) {
-        set_failure(" is not the file that was read");
-        return 0;
-    }
+        return errno == ENOENT ? create_again() : failed(errno);
+    if (!holds(st))
+        return refused(" is not the file that was read");
     const int fd = open(path_name, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
-        return errno == ENOENT ? create_again() : 0;
-    if (fstat(fd, &st) != 0 || !is_file_read(st)) {
+        return errno == ENOENT ? create_again() : failed(errno);
+    if (fstat(fd, &st) != 0) {
+        const int error = errno;
         close(fd);
-        set_failure(" is not the file that was read");
-        return 0;
+        return failed(error);
     }
-    bool ok = write_changes(fd) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (!ok)
-        return 0;
-    saved();
-    return 1;
+    if (!holds(st)) {
+        close(fd);
+        return refused(" is not the file that was read");
+    }
+    int error = write_changes(fd, st.st_size);
+    if (error == 0 && fsync(fd) != 0)
+        error = errno;
+    if (close(fd) != 0 && error == 0)
+        error = errno;
+    return error ? failed(error) : saved();
 }
 
 int MemSectionFile::create_again()
@@ -283,64 +359,83 @@ int MemSectionFile::create_again()
     // Exclusive, so the file made is new and the section's own, never one
     // that a link left in the name points to.
     const int fd = open(path_name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
-                        file_mode & 0777);
-    if (fd < 0) {
-        if (errno == EEXIST)
-            set_failure(" is not the file that was read");
-        return 0;
-    }
+                        file->mode & 0777);
+    if (fd < 0)
+        return errno == EEXIST ? refused(" is not the file that was read") : failed(errno);
     struct stat st;
     if (fstat(fd, &st) != 0) {
+        const int error = errno;
         close(fd);
-        return 0;
+        return failed(error);
     }
-    // From here on this is the file: a save that fails below is retried
-    // into it, with every byte.
-    file_device = st.st_dev;
-    file_inode = st.st_ino;
+    // From here on this is the file, for every section of the old one: a
+    // save that fails below is retried into it, with every byte, and the
+    // other sections write their own changes into it.
+    close(file->fd);
+    file->fd = fd;
+    file->device = st.st_dev;
+    file->inode = st.st_ino;
     write_whole = true;
     // The mode it had, which the umask may have cut; the set-id bits only
     // when the new file has the owner and group the old one had.
-    mode_t mode = file_mode & 07777;
-    if (st.st_uid != file_owner || st.st_gid != file_group)
+    mode_t mode = file->mode & 07777;
+    if (st.st_uid != file->owner || st.st_gid != file->group)
         mode &= ~mode_t(S_ISUID | S_ISGID);
     (void)fchmod(fd, mode);
-    file_owner = st.st_uid;
-    file_group = st.st_gid;
-    bool ok = write_changes(fd) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (!ok)
-        return 0;
+    file->owner = st.st_uid;
+    file->group = st.st_gid;
+    int error = write_changes(fd, 0);
+    if (error == 0 && fsync(fd) != 0)
+        error = errno;
+    if (error)
+        return failed(error);
     sync_directory_of(path_name);
-    saved();
-    return 1;
+    return saved();
 }
 
-bool MemSectionFile::is_file_read(const struct stat& st) const
+bool MemSectionFile::holds(const struct stat& st) const
 {
-    return S_ISREG(st.st_mode) && st.st_dev == file_device && st.st_ino == file_inode;
+    return file && st.st_dev == file->device && st.st_ino == file->inode &&
+           (st.st_mode & S_IFMT) == (file->mode & S_IFMT);
 }
 
-bool MemSectionFile::write_changes(int fd) const
+int MemSectionFile::write_changes(int fd, off_t file_end) const
 {
+    const FileSizeSignalIgnored quiet;
     if (write_whole)
         return pwrite_all(fd, data, std::size_t(size), 0);
-    for (const ChangedRanges::Range& r : changes.ranges())
-        if (!pwrite_all(fd, data + r.start, r.end - r.start, off_t(r.start)))
-            return false;
-    return true;
+    // A run that starts past the file's end (another program shortened it)
+    // is written from that end, so the bytes between are the ones shown
+    // here and not a hole of zeros that nobody wrote.
+    std::size_t end = std::size_t(file_end);
+    int error = 0;
+    changes.each_run([&](SectionOffset start, SectionOffset stop) {
+        const std::size_t from = std::min(std::size_t(start), end);
+        error = pwrite_all(fd, data + from, stop - from, off_t(from));
+        end = std::max(end, std::size_t(stop));
+        return error == 0;
+    });
+    return error;
 }
 
-void MemSectionFile::saved()
+int MemSectionFile::saved()
 {
     changes.clear();
     write_whole = false;
     modified = 0;
+    return 1;
 }
 
-void MemSectionFile::set_failure(const char* reason)
+int MemSectionFile::refused(const char* reason)
 {
     std::snprintf(failure, sizeof failure, "%s%s", path_name, reason);
+    return 0;
+}
+
+int MemSectionFile::failed(int error)
+{
+    std::snprintf(failure, sizeof failure, "can't save %s: %s", path_name, std::strerror(error));
+    return 0;
 }
 
 int MemSectionFile::set_options(const char*, const char** message)

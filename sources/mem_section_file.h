@@ -12,7 +12,7 @@
 inline constexpr unsigned long long MEM_FILE_SIZE_LIMIT = 0xF0000000ULL;
 inline constexpr int MEM_FILE_PATH_MAX = 503;
 // Room for a save failure's text: the path and the reason, with its NUL.
-inline constexpr int MEM_FILE_SAVE_FAILURE_SIZE = MEM_FILE_PATH_MAX + 64;
+inline constexpr int MEM_FILE_SAVE_FAILURE_SIZE = MEM_FILE_PATH_MAX + 128;
 
 class MemSectionFile : public MemSection {
 public:
@@ -28,12 +28,12 @@ public:
     // Writes the changed bytes into the file that was read, and only
     // there; a file that is gone is made again with every byte.
     int save() override;
+    // True when st (from stat or fstat) is the file this section reads and saves into.
+    bool holds(const struct stat& st) const;
     int set_options(const char* options, const char** message) override;
     const char* save_failure() const override { return failure[0] ? failure : nullptr; }
 
     Number base_address() const { return base; }
-    // True when st (from stat or fstat) is the file this section reads and saves into.
-    bool holds(const struct stat& st) const { return is_file_read(st); }
     Number byte_count() const { return size; }
 
 private:
@@ -44,20 +44,21 @@ private:
     std::size_t data_capacity;  // bytes mapped for data
     const char* error_text;
     int modified;
-    // What was read: the file a save may write into, and what it was.
-    dev_t file_device = 0;
-    ino_t file_inode = 0;
-    mode_t file_mode = 0;
-    uid_t file_owner = 0;
-    gid_t file_group = 0;
+    // What was read: the file a save may write into, shared by every
+    // section of that file; null after an error.
+    struct HeldFile;
+    HeldFile* file = nullptr;
+    static HeldFile* held_files;
     ChangedRanges changes;
     // The file was made again, so the next save writes every byte.
     bool write_whole = false;
     char failure[MEM_FILE_SAVE_FAILURE_SIZE] = "";
 
+    static HeldFile* hold(int fd, const struct stat& st);
+    static void release(HeldFile* held);
     int create_again();
-    bool is_file_read(const struct stat& st) const;
-    bool write_changes(int fd) const;
-    void saved();
-    void set_failure(const char* reason);
+    int write_changes(int fd, off_t file_end) const;
+    int saved();
+    int refused(const char* reason);
+    int failed(int error);
 };

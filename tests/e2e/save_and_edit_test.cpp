@@ -1,9 +1,9 @@
 // Edits that must survive: an outside editor that exits with an error (and
 // one that fails having changed nothing, which writes nothing back), a copy
 // refused onto the edited file, a break or a long answer at the question
-// after a shell command, a save refused by the file's own protection, two
-// sections of one file, and a file deleted or replaced while the program
-// holds it, each in a real terminal under tmux.
+// after a shell command, a save refused by the file's own protection or by
+// the file-size limit, two sections of one file, and a file deleted, replaced
+// or shortened while the program holds it, each in a real terminal under tmux.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -52,15 +52,39 @@ protected:
                shell_quoted(program_path(GetParam())) + " " + sections + "; echo EXIT=$?; sleep 60";
     }
     // Changes the version field (bytes 4 and 5) from 1 to 514 in memory.
-    static void edit_version(TmuxSession& tmux)
+    static void edit_version(TmuxSession& tmux) { set_member(tmux, 1, ". + 0x201", "version : 514"); }
+    // Sets the member that many rows down from the title to the value of
+    // expression, and waits until its row shows it.
+    static void set_member(TmuxSession& tmux, int down, const std::string& expression, const std::string& shown)
     {
-        tmux.keys("Down");
+        for (int i = 0; i < down; ++i)
+            tmux.keys("Down");
         tmux.keys("=");
         ASSERT_TRUE(tmux.wait_for("new value:", 2));
-        tmux.type(". + 0x201");
+        tmux.type(expression);
         tmux.keys("Enter");
         ASSERT_TRUE(tmux.wait_for("applied changes", 2));
-        ASSERT_TRUE(tmux.wait_for_row(4, "version : 514"));
+        ASSERT_TRUE(tmux.wait_for_row(3 + down, shown));
+    }
+    // Opens main at the address typed, and waits for its title.
+    static void open_main_at(TmuxSession& tmux, const std::string& address, const std::string& title)
+    {
+        tmux.keys("@");
+        ASSERT_TRUE(tmux.wait_for("def:", 2));
+        tmux.type("main");
+        tmux.keys("Enter");
+        ASSERT_TRUE(tmux.wait_for("address:", 2));
+        tmux.type(address);
+        tmux.keys("Enter");
+        ASSERT_TRUE(tmux.wait_for(title, 0));
+    }
+    // Runs a shell command from the browser.
+    static void run_command(TmuxSession& tmux, const std::string& command)
+    {
+        tmux.keys("!");
+        ASSERT_TRUE(tmux.wait_for("command:", 2));
+        tmux.type(command);
+        tmux.keys("Enter");
     }
     // Gives E the command to edit the line's bytes with.
     static void external_edit(TmuxSession& tmux, const std::string& command)
@@ -158,11 +182,8 @@ TEST_P(KeptEdits, ABreakAtTheReturnQuestionComesBackToTheScreen)
     edit_version(tmux);
     // Ctrl-C, then Ctrl-\, each at the question after a command.
     for (const char* brk : {"03", "1c"}) {
-        tmux.keys("!");
-        ASSERT_TRUE(tmux.wait_for("command:", 2));
         const std::string ran = std::string("ran-") + brk;
-        tmux.type("echo " + ran);
-        tmux.keys("Enter");
+        ASSERT_NO_FATAL_FAILURE(run_command(tmux, "echo " + ran));
         // This command's question, two rows below its output, not an earlier
         // one answered.
         const int output = wait_for_whole_row(tmux, ran);
@@ -205,10 +226,7 @@ TEST_P(KeptEdits, ALongAnswerToTheReturnQuestionIsNoKeys)
     TmuxSession tmux(std::string("kept-answer-") + GetParam(), 80, 25, script());
     ASSERT_TRUE(tmux.wait_for("members of main at 0x00000000", 0));
     edit_version(tmux);
-    tmux.keys("!");
-    ASSERT_TRUE(tmux.wait_for("command:", 2));
-    tmux.type("true");
-    tmux.keys("Enter");
+    ASSERT_NO_FATAL_FAILURE(run_command(tmux, "true"));
     ASSERT_TRUE(tmux.wait_for("press return to return to zj"));
     tmux.type(std::string(60, 'a') + "qq");
     tmux.keys("Enter");
@@ -238,7 +256,7 @@ TEST_P(KeptEdits, AReadOnlyFileInAWritableDirectoryIsNotSavedByAnotherUser)
     edit_version(tmux);
     ASSERT_NO_FATAL_FAILURE(quit_to_save_question(tmux));
     tmux.keys("Enter");
-    ASSERT_TRUE(tmux.wait_for_row(2, "can't save sample.bin"));
+    ASSERT_TRUE(tmux.wait_for_row(2, "can't save sample.bin: Permission denied"));
     EXPECT_TRUE(tmux.wait_for_row(4, "version : 514")) << "the program goes on with the edit";
     EXPECT_EQ(read_file(dir_ + "/sample.bin"), original_);
     struct stat st {};
@@ -258,22 +276,9 @@ TEST_P(KeptEdits, TwoSectionsOfOneFileBothKeepTheirEdits)
     TmuxSession tmux(std::string("kept-two-") + GetParam(), 80, 25, script("", "sample.bin@0 sample.bin@0x100"));
     ASSERT_TRUE(tmux.wait_for("members of main at 0x00000000", 0));
     // The count, from 3 to 259, in the first section.
-    tmux.keys("Down");
-    tmux.keys("Down");
-    tmux.keys("=");
-    ASSERT_TRUE(tmux.wait_for("new value:", 2));
-    tmux.type(". + 0x100");
-    tmux.keys("Enter");
-    ASSERT_TRUE(tmux.wait_for_row(5, "count   : 259"));
+    ASSERT_NO_FATAL_FAILURE(set_member(tmux, 2, ". + 0x100", "count   : 259"));
     // The version in the second.
-    tmux.keys("@");
-    ASSERT_TRUE(tmux.wait_for("def:", 2));
-    tmux.type("main");
-    tmux.keys("Enter");
-    ASSERT_TRUE(tmux.wait_for("address:", 2));
-    tmux.type("0x100");
-    tmux.keys("Enter");
-    ASSERT_TRUE(tmux.wait_for("members of main at 0x00000100", 0));
+    ASSERT_NO_FATAL_FAILURE(open_main_at(tmux, "0x100", "members of main at 0x00000100"));
     edit_version(tmux);
     EXPECT_EQ(tmux.row(5), "count   : 3");
     ASSERT_NO_FATAL_FAILURE(quit_to_save_question(tmux, "save changes to sample.bin"));
@@ -326,6 +331,57 @@ TEST_P(KeptEdits, AReplacedFileIsNotWritten)
     tmux.keys("Enter");
     EXPECT_TRUE(tmux.wait_for("EXIT=0"));
     EXPECT_EQ(read_file(path), "replacement");
+}
+
+// A save past the file-size limit is a failure of that save, not the end
+// of the program: it says why and keeps the edits; the commands started
+// afterwards meet the limit as the program found it, with the signal.
+TEST_P(KeptEdits, ASavePastTheFileSizeLimitSaysSoAndKeepsTheEdits)
+{
+    const std::string path = dir_ + "/sample.bin";
+    std::string big = original_;
+    big.resize(200000, '.');
+    write_file(path, big);
+    TmuxSession tmux(std::string("kept-limit-") + GetParam(), 80, 25, script("ulimit -f 64; "));
+    ASSERT_TRUE(tmux.wait_for("members of main at 0x00000000", 0));
+    edit_version(tmux);
+    // The version of a main at 100000, past the limit in any unit of ulimit.
+    ASSERT_NO_FATAL_FAILURE(open_main_at(tmux, "100000", "members of main at 0x000186a0"));
+    ASSERT_NO_FATAL_FAILURE(set_member(tmux, 1, "7", "version : 7"));
+    ASSERT_NO_FATAL_FAILURE(quit_to_save_question(tmux, "save changes to sample.bin"));
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for_row(2, "can't save sample.bin: File too large"));
+    EXPECT_TRUE(tmux.wait_for_row(4, "version : 7")) << "the program goes on with the edits";
+    EXPECT_FALSE(tmux.shows("EXIT="));
+    // Only the edit below the limit reached the file.
+    std::string part = big;
+    part[4] = 0x02;
+    part[5] = 0x02;
+    EXPECT_TRUE(read_file(path) == part);
+    ASSERT_NO_FATAL_FAILURE(run_command(tmux, "head -c 200000 /dev/zero > big; echo status=$?"));
+    EXPECT_TRUE(tmux.wait_for("status=153")) << "the limit's signal ends the command";
+    ASSERT_TRUE(tmux.wait_for("press return to return to zj"));
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("executed ok", 2));
+    ASSERT_NO_FATAL_FAILURE(quit_to_save_question(tmux, "save changes to sample.bin"));
+    tmux.keys("Right");
+    tmux.keys("Enter");
+    EXPECT_TRUE(tmux.wait_for("EXIT=0"));
+}
+
+// A file another program shortened is written up to the edit from the
+// bytes shown, never grown with zeros nobody wrote.
+TEST_P(KeptEdits, AShortenedFileIsFilledFromTheBytesShown)
+{
+    const std::string path = dir_ + "/sample.bin";
+    TmuxSession tmux(std::string("kept-short-") + GetParam(), 80, 25, script());
+    ASSERT_TRUE(tmux.wait_for("members of main at 0x00000000", 0));
+    edit_version(tmux);
+    ASSERT_EQ(truncate(path.c_str(), 2), 0);
+    ASSERT_NO_FATAL_FAILURE(quit_to_save_question(tmux, "save changes to sample.bin"));
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("EXIT=0"));
+    EXPECT_EQ(read_file(path), edited().substr(0, 6));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, KeptEdits, ::testing::Values("zj_dos32", "ZJ_OS2"));

@@ -11,6 +11,16 @@ namespace {
 
 using Ranges = std::vector<ChangedRanges::Range>;
 
+Ranges runs_of(const ChangedRanges& changes)
+{
+    Ranges out;
+    changes.each_run([&](SectionOffset start, SectionOffset end) {
+        out.push_back({start, end});
+        return true;
+    });
+    return out;
+}
+
 std::string dump(const Ranges& ranges)
 {
     std::string s;
@@ -30,17 +40,6 @@ Ranges ranges_of(const std::set<SectionOffset>& offsets)
             out.push_back({o, o + 1});
     }
     return out;
-}
-
-bool well_formed(const Ranges& ranges)
-{
-    for (std::size_t i = 0; i < ranges.size(); ++i) {
-        if (ranges[i].start >= ranges[i].end)
-            return false;
-        if (i > 0 && ranges[i - 1].end >= ranges[i].start)  // overlapping or adjacent
-            return false;
-    }
-    return true;
 }
 
 TEST(ChangedRanges, RunsJoinAndGapsFill)
@@ -64,7 +63,7 @@ TEST(ChangedRanges, RunsJoinAndGapsFill)
         ChangedRanges changes;
         for (SectionOffset o : c.offsets)
             changes.add(o);
-        EXPECT_EQ(dump(changes.ranges()), c.ranges);
+        EXPECT_EQ(dump(runs_of(changes)), c.ranges);
         EXPECT_EQ(changes.empty(), c.offsets.empty());
     }
 }
@@ -87,52 +86,71 @@ TEST(ChangedRanges, AgreeWithEveryChangedOffset)
                 offsets.insert(o);
             }
         }
-        ASSERT_EQ(dump(changes.ranges()), dump(ranges_of(offsets))) << "round " << round;
+        ASSERT_EQ(dump(runs_of(changes)), dump(ranges_of(offsets))) << "round " << round;
         changes.clear();
         EXPECT_TRUE(changes.empty());
         changes.add(3);
-        EXPECT_EQ(dump(changes.ranges()), "[3,4)");
+        EXPECT_EQ(dump(runs_of(changes)), "[3,4)");
     }
 }
 
-// Past the limit every changed byte is still covered and the set stays
-// within it.
-TEST(ChangedRanges, ScatteredChangesPastTheLimitWidenRanges)
+// Past the limit the set becomes a map and still holds exactly the changed
+// bytes: a save writes no byte between them, wherever the changes fall.
+TEST(ChangedRanges, PastTheLimitEveryChangedByteAndNoOtherIsKept)
+{
+    const SectionOffset size = SectionOffset(CHANGED_RANGES_MAX * 10 + 300u * 1024 * 1024);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<SectionOffset, SectionOffset>> runs;  // [start, end) added before the scatter
+    };
+    const Case cases[] = {
+        {"one-byte ranges", {}},
+        {"with long runs", {{3, 1000}, {64 * 20, 64 * 40}, {size - 200, size}}},
+        {"a run across word ends", {{63, 129}}},
+    };
+    for (const Case& c : cases) {
+        ChangedRanges changes;
+        changes.set_size(size);
+        std::set<SectionOffset> offsets;
+        auto add = [&](SectionOffset o) {
+            changes.add(o);
+            offsets.insert(o);
+        };
+        for (const auto& [start, end] : c.runs)
+            for (SectionOffset o = start; o < end; ++o)
+                add(o);
+        // Even offsets past the runs, enough to pass the limit.
+        for (std::size_t i = 0; i < CHANGED_RANGES_MAX + 10; ++i)
+            add(SectionOffset(200000 + i * 2));
+        ASSERT_TRUE(changes.mapped()) << c.name;
+        std::mt19937 random(20);
+        for (int i = 0; i < 5000; ++i)
+            add(SectionOffset(random() % (CHANGED_RANGES_MAX * 10)));
+        // Far past every change, and the last byte.
+        add(size - 1 - 200 * 1024 * 1024);
+        add(size - 1);
+        ASSERT_EQ(dump(runs_of(changes)), dump(ranges_of(offsets))) << c.name;
+        // A save ends the map; the ranges serve again.
+        changes.clear();
+        EXPECT_TRUE(changes.empty());
+        EXPECT_FALSE(changes.mapped());
+        changes.add(7);
+        EXPECT_EQ(dump(runs_of(changes)), "[7,8)") << c.name;
+    }
+}
+
+// The section's size is what a map covers: changes the map could not hold
+// stay ranges, exact as ever.
+TEST(ChangedRanges, WithoutRoomForAMapTheRangesGoOnGrowing)
 {
     ChangedRanges changes;
     std::set<SectionOffset> offsets;
-    for (std::size_t i = 0; i < CHANGED_RANGES_MAX; ++i) {
-        const SectionOffset o = SectionOffset(i * 10);
-        changes.add(o);
-        offsets.insert(o);
+    for (std::size_t i = 0; i < CHANGED_RANGES_MAX + 100; ++i) {
+        changes.add(SectionOffset(i * 3));
+        offsets.insert(SectionOffset(i * 3));
     }
-    ASSERT_EQ(changes.ranges().size(), CHANGED_RANGES_MAX);
-    std::mt19937 random(20);
-    const SectionOffset span = SectionOffset(CHANGED_RANGES_MAX * 10 + 1000);
-    for (int i = 0; i < 5000; ++i) {
-        const SectionOffset o = SectionOffset(random() % span);
-        changes.add(o);
-        offsets.insert(o);
-    }
-    const Ranges& ranges = changes.ranges();
-    EXPECT_LE(ranges.size(), CHANGED_RANGES_MAX);
-    EXPECT_TRUE(well_formed(ranges));
-    std::size_t r = 0;
-    for (SectionOffset o : offsets) {
-        while (r < ranges.size() && ranges[r].end <= o)
-            ++r;
-        ASSERT_TRUE(r < ranges.size() && ranges[r].start <= o) << o << " is not covered";
-    }
-    // A byte past every range: at the limit the last range, the nearest,
-    // grows to take it.
-    const std::size_t count = changes.ranges().size();
-    const SectionOffset last_start = changes.ranges().back().start;
-    changes.add(span + 5);
-    EXPECT_EQ(changes.ranges().back().end, span + 6);
-    if (count == CHANGED_RANGES_MAX) {
-        EXPECT_EQ(changes.ranges().size(), count);
-        EXPECT_EQ(changes.ranges().back().start, last_start);
-    }
+    EXPECT_FALSE(changes.mapped());
+    EXPECT_EQ(dump(runs_of(changes)), dump(ranges_of(offsets)));
 }
 
 }  // namespace

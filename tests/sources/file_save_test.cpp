@@ -8,12 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
 #include <string>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -179,6 +182,8 @@ TEST_F(FileSave, AFailedSaveKeepsTheMarkAndTheLength)
         mem_write_byte(mem_section_list, 'x', a);
     EXPECT_EQ(s->save(), 0);
     EXPECT_EQ(s->has_unsaved_changes(), 1);
+    ASSERT_NE(s->save_failure(), nullptr);
+    EXPECT_EQ(std::string(s->save_failure()), "can't save " + path + ": No space left on device");
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(std::size_t(st.st_size), length) << "the file is never left shorter";
@@ -259,6 +264,32 @@ TEST_F(FileSave, OnlyTheChangesGoIntoTheFileThatWasRead)
         {"deleted", {"f"}, ends,
          [](const std::string& d) { unlink((d + "/f").c_str()); },
          "f", 1, "A12345678Z", true},
+        // The file read is held, so its inode number cannot go to the new
+        // file; whatever number that gets, it is not the file read.
+        {"deleted and another file made under its name", {"f"}, ends,
+         [](const std::string& d) {
+             unlink((d + "/f").c_str());
+             write_file(d + "/f", "newfile!!!");
+         },
+         "f", 0, "newfile!!!"},
+        // The first save makes the file again for both sections.
+        {"two sections of one deleted file", {"f@0", "f@0x100"}, {{0, 'A'}, {0x109, 'z'}},
+         [](const std::string& d) { unlink((d + "/f").c_str()); },
+         "f", 1, "A12345678z", true},
+        // The bytes up to a change past the new end are the ones shown.
+        {"shortened by another program", {"f"}, {{1, 'b'}, {7, 'z'}},
+         [](const std::string& d) { ASSERT_EQ(truncate((d + "/f").c_str(), 4), 0); },
+         "f", 1, "0b23456z"},
+        {"emptied by another program", {"f"}, {{3, 'z'}},
+         [](const std::string& d) { ASSERT_EQ(truncate((d + "/f").c_str(), 0), 0); },
+         "f", 1, "012z"},
+        {"grown by another program", {"f"}, {{3, 'z'}},
+         [](const std::string& d) {
+             const int fd = open((d + "/f").c_str(), O_WRONLY | O_APPEND);
+             ASSERT_EQ(write(fd, "more", 4), 4);
+             close(fd);
+         },
+         "f", 1, "012z456789more"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -345,6 +376,224 @@ TEST_F(FileSave, ARefusedSaveCanBeRetriedOnceTheFileIsBack)
     EXPECT_EQ(s.save(), 1);
     EXPECT_EQ(s.save_failure(), nullptr);
     EXPECT_EQ(read_file(f), "A123456789");
+}
+
+// However many bytes are changed, and however scattered, a save writes
+// exactly those: every other byte stays as another writer (who rewrites the
+// whole file before the saves) or another section left it.
+TEST_F(FileSave, ScatteredChangesWriteNoByteBetweenThem)
+{
+    struct Edit {
+        std::size_t section;
+        std::size_t offset;
+    };
+    struct Case {
+        const char* name;
+        std::size_t size;
+        std::vector<Number> bases;  // sections of the one file
+        std::vector<Edit> edits;    // in this order, each writing 'e'
+    };
+    const std::size_t many = CHANGED_RANGES_MAX * 2;
+    std::vector<Edit> even, far, around;
+    for (std::size_t i = 0; i < many; ++i)
+        even.push_back({0, i * 2});
+    for (std::size_t i = 0; i <= CHANGED_RANGES_MAX; ++i)
+        far.push_back({0, i * 2});
+    far.push_back({0, (std::size_t(8) << 20) - 1});
+    // The second section's last change, at 5, falls between its own ranges
+    // at 0 and 8, beside the first section's byte at 6.
+    for (std::size_t i = 0; i <= CHANGED_RANGES_MAX; ++i)
+        around.push_back({1, i * 8});
+    around.push_back({1, 5});
+    around.push_back({0, 6});
+    const Case cases[] = {
+        {"single bytes, twice the limit", many * 2, {0}, even},
+        {"one change far past the others", std::size_t(8) << 20, {0}, far},
+        {"the other section's byte", CHANGED_RANGES_MAX * 8 + 8, {0, 0x10000000}, around},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string f = dir + "/scattered" + std::to_string(n++);
+        write_file(f, std::string(c.size, '.'));
+        std::string expected(c.size, 'w');
+        mem_section_list->clear();
+        for (Number base : c.bases) {
+            char error[MEM_SECTION_ERROR_SIZE] = "";
+            ASSERT_EQ(add_memory_section(mem_section_list, (f + "@" + std::to_string(base)).c_str(), error), 1)
+                << c.name << ": " << error;
+        }
+        for (const Edit& e : c.edits) {
+            ASSERT_EQ(mem_write_byte(mem_section_list, 'e', c.bases[e.section] + e.offset), 1) << c.name;
+            expected[e.offset] = 'e';
+        }
+        ASSERT_NO_FATAL_FAILURE(write_file(f, std::string(c.size, 'w')));
+        ListIterOf<MemSection> it(*mem_section_list);
+        for (MemSection* s = it.first(); s; s = it.next()) {
+            EXPECT_EQ(s->save(), 1) << c.name;
+            EXPECT_EQ(s->has_unsaved_changes(), 0) << c.name;
+        }
+        const std::string on_disk = read_file(f);
+        ASSERT_EQ(on_disk.size(), expected.size()) << c.name;
+        EXPECT_TRUE(on_disk == expected) << c.name << ": first difference at "
+                                         << std::mismatch(on_disk.begin(), on_disk.end(), expected.begin()).first -
+                                                on_disk.begin();
+        // Later changes are kept as ranges again, and as exactly.
+        auto* first = static_cast<MemSectionFile*>(mem_section_list->first());
+        first->write_byte('x', first->base_address() + 3);
+        write_file(f, std::string(c.size, 'v'));
+        expected.assign(c.size, 'v');
+        expected[3] = 'x';
+        EXPECT_EQ(first->save(), 1) << c.name;
+        EXPECT_TRUE(read_file(f) == expected) << c.name;
+        mem_section_list->clear();
+        unlink(f.c_str());
+    }
+}
+
+// What a save that cannot be done says, and that it keeps every edit marked
+// for a retry, which succeeds once the cause is gone.
+TEST_F(FileSave, AFailedSaveSaysWhyAndCanBeRetried)
+{
+    struct Case {
+        const char* name;
+        std::size_t size;
+        std::vector<std::size_t> edits;  // each writing 'e'
+        // After the edits, before the failing save.
+        std::function<void(const std::string& d)> meddle;
+        std::function<void(const std::string& d)> mend;
+        bool unprivileged = false;  // the failing save as an ordinary user
+        bool file_size_limit = false;  // the failing save under a limit of 64 KiB
+        const char* reason;
+        std::vector<std::size_t> written;  // edits on disk after the failure
+    };
+    const Case cases[] = {
+        {"no permission", 16, {2},
+         [](const std::string& d) {
+             chmod(d.c_str(), 0777);
+             chmod((d + "/f").c_str(), 0444);
+         },
+         [](const std::string& d) { chmod((d + "/f").c_str(), 0644); },
+         true, false, "Permission denied", {}},
+        {"past the file-size limit", 200000, {0, 100000}, [](const std::string&) {}, [](const std::string&) {},
+         false, true, "File too large", {0}},
+        {"its directory moved away", 16, {2},
+         [](const std::string& d) { ASSERT_EQ(rename(d.c_str(), (d + ".aside").c_str()), 0); },
+         [](const std::string& d) { ASSERT_EQ(rename((d + ".aside").c_str(), d.c_str()), 0); },
+         false, false, "No such file or directory", {}},
+        {"its directory replaced by a file", 16, {2},
+         [](const std::string& d) {
+             ASSERT_EQ(rename(d.c_str(), (d + ".aside").c_str()), 0);
+             write_file(d, "");
+         },
+         [](const std::string& d) {
+             ASSERT_EQ(unlink(d.c_str()), 0);
+             ASSERT_EQ(rename((d + ".aside").c_str(), d.c_str()), 0);
+         },
+         false, false, "Not a directory", {}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string d = dir + "/failed" + std::to_string(n++);
+        mkdir(d.c_str(), 0755);
+        const std::string f = d + "/f";
+        std::string original(c.size, '.');
+        write_file(f, original);
+        MemSectionFile s(f.c_str(), 0);
+        ASSERT_EQ(s.error(), nullptr) << c.name;
+        std::string edited = original;
+        for (std::size_t at : c.edits) {
+            s.write_byte('e', at);
+            edited[at] = 'e';
+        }
+        c.meddle(d);
+        // In a child, which can give up its privileges or take a limit, and
+        // whose end tells whether the save ended the program.
+        int report[2];
+        ASSERT_EQ(pipe(report), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(report[0]);
+            if (c.unprivileged && geteuid() == 0 &&
+                (setgroups(0, nullptr) != 0 || setgid(unprivileged_id) != 0 || setuid(unprivileged_id) != 0))
+                _exit(2);
+            if (c.file_size_limit) {
+                const struct rlimit limit = {64 << 10, 64 << 10};
+                if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                    _exit(2);
+            }
+            signal(SIGXFSZ, SIG_DFL);
+            const int saved = s.save();
+            struct sigaction after {};
+            sigaction(SIGXFSZ, nullptr, &after);
+            const std::string text = std::to_string(saved) + std::to_string(s.has_unsaved_changes()) +
+                                     (after.sa_handler == SIG_DFL ? "D" : "?") +
+                                     (s.save_failure() ? s.save_failure() : "");
+            (void)!write(report[1], text.data(), text.size());
+            _exit(0);
+        }
+        close(report[1]);
+        std::string text;
+        char buffer[256];
+        for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;)
+            text.append(buffer, std::size_t(got));
+        close(report[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name << ": status " << status;
+        // Not saved, still marked, the signal's action as it was.
+        EXPECT_EQ(text, "01D" + ("can't save " + f + ": ") + c.reason) << c.name;
+        c.mend(d);
+        std::string part = original;
+        for (std::size_t at : c.written)
+            part[at] = 'e';
+        EXPECT_TRUE(read_file(f) == part) << c.name;
+        EXPECT_EQ(s.save(), 1) << c.name;
+        EXPECT_EQ(s.save_failure(), nullptr) << c.name;
+        EXPECT_EQ(s.has_unsaved_changes(), 0) << c.name;
+        EXPECT_TRUE(read_file(f) == edited) << c.name;
+    }
+}
+
+// Which file a section holds, as a copy into a file asks it: the one read,
+// under any of its names, or the one a save made again, for every section
+// of that file; never another file, even one given the same name.
+TEST_F(FileSave, ASectionHoldsTheFileItReadAndNoOther)
+{
+    const std::string f = dir + "/f";
+    write_file(f, "0123456789");
+    link(f.c_str(), (dir + "/other_name").c_str());
+    write_file(dir + "/g", "0123456789");
+    MemSectionFile first(f.c_str(), 0);
+    MemSectionFile second(f.c_str(), 0x100);
+    auto holds = [](const MemSectionFile& s, const std::string& path) {
+        struct stat st {};
+        return stat(path.c_str(), &st) == 0 && s.holds(st);
+    };
+    EXPECT_TRUE(holds(first, f));
+    EXPECT_TRUE(holds(second, (dir + "/other_name")));
+    EXPECT_FALSE(holds(first, dir + "/g"));
+    EXPECT_FALSE(holds(first, dir));
+    // Gone from both names, another file under the first.
+    unlink(f.c_str());
+    unlink((dir + "/other_name").c_str());
+    write_file(f, "abcdefghij");
+    EXPECT_FALSE(holds(first, f));
+    EXPECT_FALSE(holds(second, f));
+    first.write_byte('A', 0);
+    EXPECT_EQ(first.save(), 0);
+    // Once it is gone, the save makes the file again for both.
+    unlink(f.c_str());
+    EXPECT_EQ(first.save(), 1);
+    EXPECT_TRUE(holds(first, f));
+    EXPECT_TRUE(holds(second, f));
+    second.write_byte('Z', 0x109);
+    EXPECT_EQ(second.save(), 1);
+    EXPECT_EQ(read_file(f), "A12345678Z");
+    // A section of no file holds none.
+    MemSectionFile none((dir + "/missing").c_str(), 0);
+    struct stat st {};
+    ASSERT_EQ(stat(f.c_str(), &st), 0);
+    EXPECT_FALSE(none.holds(st));
 }
 
 // Block devices made over image files, taken apart again at the end.
