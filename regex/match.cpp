@@ -401,8 +401,8 @@ bool arrive(const char* position, int state) {
 }
 
 // Whether none of the transitions after the loop could lead anywhere from
-// the position, so that the run's visit there would end having done
-// nothing but the writes of the group boundaries among them.
+// the position, so that the run's visit there would end having written
+// nothing but capture pairs past the count, which no caller reads.
 bool quiet_after_loop(const char* position, int loop) {
   const EreAutomaton* a = context.automaton;
   for (int i = a->transitions[loop].next; i >= 0; i = a->transitions[i].next) {
@@ -416,34 +416,6 @@ bool quiet_after_loop(const char* position, int loop) {
     }
   }
   return true;
-}
-
-// What the group boundaries after the loop write when tried at the
-// position, before they find they lead nowhere: the same captures as at
-// every position the walk passed over, so the writes at the last of them
-// are those left.
-void leave_boundary_writes(const char* position, int loop) {
-  const EreAutomaton* a = context.automaton;
-  int offset = static_cast<int>(position - context.text);
-  for (int i = a->transitions[loop].next; i >= 0; i = a->transitions[i].next) {
-    const EreTransition& t = a->transitions[i];
-    if (t.kind == ere_tr_group_open) {
-      int count = context.frames.items[context.current].count;
-      if (count < ere_max_captures) {
-        EreCapture* pairs = pairs_of(context.current);
-        if (!pairs) return;
-        pairs[count].start = offset;
-      }
-    } else if (t.kind == ere_tr_group_close) {
-      int outer = context.frames.items[context.current].parent;
-      int count = context.frames.items[outer].count;
-      if (count < ere_max_captures) {
-        EreCapture* pairs = pairs_of(outer);
-        if (!pairs) return;
-        pairs[count].length = offset - pairs[count].start;
-      }
-    }
-  }
 }
 
 // A fresh visit to a state whose first transition loops on one character
@@ -601,14 +573,7 @@ void walk(const char* position, int state) {
       // The visit one position back in the run comes back from its loop.
       int loop = context.lookahead->loop_first[static_cast<size_t>(done.state)];
       --done.offset;
-      int last_quiet = -1;
-      while (done.offset >= done.run_from && quiet_after_loop(context.text + done.offset, loop))
-        last_quiet = done.offset--;
-      if (last_quiet >= 0) leave_boundary_writes(context.text + last_quiet, loop);
-      if (context.stopped) {
-        while (context.visits.size > 0) leave_visit();
-        return;
-      }
+      while (done.offset >= done.run_from && quiet_after_loop(context.text + done.offset, loop)) --done.offset;
       if (done.offset < done.run_from) {
         leave_visit();
         continue;
