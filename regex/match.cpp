@@ -75,10 +75,12 @@ bool use_linear(const EreProgram* program, const EreCaptures* captures) {
   return !program->has_backref && !captures;
 }
 
-// Nodes the copies of groups may take in a superset before further
-// back-references are widened to any text; far more than any pattern of a
-// line's length needs.
-constexpr int superset_copied_nodes = 2000;
+// Nodes a superset's tree may take before further back-references are
+// widened to any text. A tree's automaton has about as many states as the
+// tree has nodes, or more, so a tree larger than the automaton's states
+// seldom fits; stopping the copies there keeps those made so far, where a
+// tree too large would leave every back-reference any text.
+constexpr int superset_nodes = ere_max_states;
 
 // The superset's program, built on first use: with copies of the groups,
 // or when its automaton would be too large, with any text for every
@@ -87,7 +89,7 @@ EreProgram* superset_of(EreProgram* program) {
   if (!program->has_backref) return program;
   if (program->superset_tried) return program->superset;
   program->superset_tried = 1;
-  for (int budget : {superset_copied_nodes, 0}) {
+  for (int budget : {superset_nodes, 0}) {
     EreProgram* s = static_cast<EreProgram*>(std::calloc(1, sizeof(EreProgram)));
     if (!s) return nullptr;
     s->tree = ere_superset_tree(program->tree, budget);
