@@ -50,13 +50,8 @@ __attribute__((noinline)) int confirm_hits(const EreLiteralFinder& f, const char
 // What the rounds of either width share; theirs is only how a round finds
 // the places where both chosen bytes agree.
 template <bool fold>
-struct Places {
-  using Mask = std::uint64_t;
+struct Places : EreRoundsOver<EreLiteralFinder, std::uint64_t> {
   static_assert(8 * sizeof(Mask) == round_places, "one bit a place of a round");
-  const EreLiteralFinder& f;
-  const char* text;
-  size_t length;
-
   int confirm(size_t k, Mask hits) const { return confirm_hits<fold>(f, text, k, hits); }
   int one_by_one(size_t from, size_t to) const { return search_places<fold>(f, text, from, to); }
 };
@@ -64,7 +59,7 @@ struct Places {
 // A text of more than one round's places.
 template <bool fold, typename Round>
 __attribute__((always_inline)) inline int search_long(const EreLiteralFinder& f, const char* text, size_t length) {
-  Round r{{f, text, length}};
+  Round r{{{f, text, length}}};
   return ere_rounds(r, length - f.literal.size() + 1);
 }
 
@@ -77,7 +72,7 @@ __attribute__((always_inline)) inline int search_short(const EreLiteralFinder& f
   if (length < n) return false;
   const size_t places = length - n + 1;
   if (places > round_places) return longer(f, text, length);
-  Round r{{f, text, length}};
+  Round r{{{f, text, length}}};
   return ere_last_round(r, 0, places);
 }
 

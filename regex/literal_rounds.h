@@ -15,8 +15,17 @@
 #define ERE_WIDE_READS 1  // 32-byte reads and 16-byte shuffles where the processor has them
 #endif
 
-// A Round holds the search's finder f (whose reach is the last offset a
-// round reads, from the round's first place), text and length, and has
+// The text a search's rounds go over, and the finder that searches it,
+// whose reach is the last offset a round reads, from the round's first place.
+template <typename Finder, typename RoundMask>
+struct EreRoundsOver {
+  using Mask = RoundMask;  // one bit a place of a round
+  const Finder& f;
+  const char* text;
+  std::size_t length;
+};
+
+// A Round is such a text with
 //   Mask hits(k)          the hits of the round from place k, one bit a place;
 //   int confirm(k, hits)  -1 when none of them is found in full, else the answer;
 //   int one_by_one(i, j)  the answer for the places [i, j) tested one at a time.

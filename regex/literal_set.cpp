@@ -74,15 +74,11 @@ __attribute__((noinline)) int confirm_hits(const EreLiteralSetFinder& f, const c
 // What the rounds of either width share; theirs is only how a round finds
 // its candidates and their buckets.
 template <bool fold, size_t prefix>
-struct Places {
-  using Mask = std::uint32_t;
+struct Places : EreRoundsOver<EreLiteralSetFinder, std::uint32_t> {
   static_assert(8 * sizeof(Mask) == round_places, "one bit a place of a round");
-  const EreLiteralSetFinder& f;
-  const char* text;
-  size_t length;
   alignas(32) unsigned char buckets[round_places];  // of the last round's candidates, stored by hits
 
-  Places(const EreLiteralSetFinder& finder, const char* t, size_t n) : f(finder), text(t), length(n) {}
+  Places(const EreLiteralSetFinder& finder, const char* t, size_t n) : EreRoundsOver{finder, t, n} {}
   int confirm(size_t k, Mask hits) const { return confirm_hits<fold>(f, text, length, k, hits, buckets); }
   int one_by_one(size_t from, size_t to) const { return search_places<fold, prefix>(f, text, length, from, to); }
 };
