@@ -6,7 +6,6 @@
 // its end, which is allowed only while the reads stay on the page of its
 // last byte, and its places beyond the end are masked off.
 #include "regex/literal.h"
-#include "regex/text_bytes.h"
 
 #include <cstdint>
 #include <cstring>
@@ -14,19 +13,14 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define ERE_WIDE_LITERAL 1  // 32-byte reads where the processor has them
-#endif
+
+#include "regex/literal_rounds.h"
+#include "regex/text_bytes.h"
 
 namespace {
 
 // Places tested in one round: one bit each of a 64-bit mask.
 constexpr size_t round_places = 64;
-
-// The literal at place i, the leftmost place where it occurs: the text
-// holds it unless the text ends at a NUL before.
-bool found_before_end(const char* text, size_t i) { return std::memchr(text, 0, i) == nullptr; }
 
 // The places [from, places) one by one, for a last round whose reads could
 // leave the text's pages.
@@ -36,43 +30,37 @@ int search_places(const EreLiteralFinder& f, const char* text, size_t from, size
     if ((static_cast<unsigned char>(text[i + f.first]) | f.first_or) == f.first_byte &&
         (static_cast<unsigned char>(text[i + f.second]) | f.second_or) == f.second_byte &&
         ere_literal_at<fold>(text + i, f.literal))
-      return found_before_end(text, i);
+      return ere_found_before_end(text, i);
   }
   return false;
 }
 
-// The hits of a round, one bit a place from the first, in place order: the
-// first found in full is the leftmost. -1 none is, else the answer.
+// The hits of the round from place k, one bit a place, in place order.
 template <bool fold>
-__attribute__((noinline)) int confirm(const EreLiteralFinder& f, const char* text, size_t k, std::uint64_t hits) {
+__attribute__((noinline)) int confirm_hits(const EreLiteralFinder& f, const char* text, size_t k,
+                                           std::uint64_t hits) {
   while (hits) {
     size_t i = k + static_cast<size_t>(__builtin_ctzll(hits));
     hits &= hits - 1;
-    if (ere_literal_at<fold>(text + i, f.literal)) return found_before_end(text, i) ? 1 : 0;
+    if (ere_literal_at<fold>(text + i, f.literal)) return ere_found_before_end(text, i);
   }
   return -1;
 }
 
-// The rounds over a text of more than one round's places; Round::hits
-// gives the mask of the 64 places from a given one where both chosen bytes
-// agree. It sets up its comparisons afresh each round, which costs less
-// than keeping them across the calls that confirm hits. Always inlined, so
-// that the wide round is compiled for the processor that has the wide
-// reads.
+// What the rounds of either width share; theirs is only how a round finds
+// the places where both chosen bytes agree.
+template <bool fold>
+struct Places : EreRoundsOver<EreLiteralFinder, std::uint64_t> {
+  static_assert(8 * sizeof(Mask) == round_places, "one bit a place of a round");
+  int confirm(size_t k, Mask hits) const { return confirm_hits<fold>(f, text, k, hits); }
+  int one_by_one(size_t from, size_t to) const { return search_places<fold>(f, text, from, to); }
+};
+
+// A text of more than one round's places.
 template <bool fold, typename Round>
 __attribute__((always_inline)) inline int search_long(const EreLiteralFinder& f, const char* text, size_t length) {
-  const size_t places = length - f.literal.size() + 1;
-  size_t k = 0;
-  for (; places - k > round_places; k += round_places) {
-    std::uint64_t hits = Round::hits(f, text + k);
-    if (hits) {
-      int found = confirm<fold>(f, text, k, hits);
-      if (found >= 0) return found != 0;
-    }
-  }
-  if (!ere_on_one_page(text + length - 1, text + k + f.reach)) return search_places<fold>(f, text, k, places);
-  std::uint64_t hits = Round::hits(f, text + k) & (~std::uint64_t{0} >> (round_places - (places - k)));
-  return hits && confirm<fold>(f, text, k, hits) > 0;
+  Round r{{{f, text, length}}};
+  return ere_rounds(r, length - f.literal.size() + 1);
 }
 
 // A text of one round's places, the commonest line, is passed over without
@@ -84,9 +72,8 @@ __attribute__((always_inline)) inline int search_short(const EreLiteralFinder& f
   if (length < n) return false;
   const size_t places = length - n + 1;
   if (places > round_places) return longer(f, text, length);
-  if (!ere_on_one_page(text + length - 1, text + f.reach)) return search_places<fold>(f, text, 0, places);
-  std::uint64_t hits = Round::hits(f, text) & (~std::uint64_t{0} >> (round_places - places));
-  return hits && confirm<fold>(f, text, 0, hits) > 0;
+  Round r{{{f, text, length}}};
+  return ere_last_round(r, 0, places);
 }
 
 // A one-byte literal past the first round: the C library's byte search
@@ -94,26 +81,30 @@ __attribute__((always_inline)) inline int search_short(const EreLiteralFinder& f
 // Only a byte that folding leaves as it is comes here.
 int search_one_byte_long(const EreLiteralFinder& f, const char* text, size_t length) {
   const void* hit = std::memchr(text, f.first_byte, length);
-  return hit && found_before_end(text, static_cast<size_t>(static_cast<const char*>(hit) - text));
+  return hit && ere_found_before_end(text, static_cast<size_t>(static_cast<const char*>(hit) - text));
 }
 
 #if defined(__SSE2__)
 // Reads that may run past the text's allocation, though never off its
 // page: the address sanitizer is told not to check them.
-__attribute__((no_sanitize("address"))) inline __m128i load_any(const char* at) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+__attribute__((no_sanitize("address"))) inline __m128i load_any(const char* at, size_t offset) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(ere_address_past(at, offset)));
 }
 
+// Each round sets up its comparisons afresh, which costs less than keeping
+// them across the calls that confirm hits.
 template <bool fold>
-struct NarrowRound {
-  static std::uint64_t hits(const EreLiteralFinder& f, const char* at) {
+struct NarrowRound : Places<fold> {
+  std::uint64_t hits(size_t k) const {
+    const EreLiteralFinder& f = this->f;
+    const char* at = this->text + k;
     const __m128i a = _mm_set1_epi8(static_cast<char>(f.first_byte));
     const __m128i b = _mm_set1_epi8(static_cast<char>(f.second_byte));
     const __m128i a_or = _mm_set1_epi8(static_cast<char>(f.first_or));
     const __m128i b_or = _mm_set1_epi8(static_cast<char>(f.second_or));
     std::uint64_t hits = 0;
     for (int i = 0; i < 4; ++i) {
-      __m128i x = load_any(at + f.first + 16 * i), y = load_any(at + f.second + 16 * i);
+      __m128i x = load_any(at, f.first + 16 * i), y = load_any(at, f.second + 16 * i);
       if (fold) {
         x = _mm_or_si128(x, a_or);
         y = _mm_or_si128(y, b_or);
@@ -141,18 +132,20 @@ int search_narrow_one_byte(const EreLiteralFinder& f, const char* text, size_t l
 }
 #endif
 
-#if defined(ERE_WIDE_LITERAL)
-__attribute__((target("avx2"), no_sanitize("address"))) inline __m256i load_any_wide(const char* at) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+#if defined(ERE_WIDE_READS)
+__attribute__((target("avx2"), no_sanitize("address"))) inline __m256i load_any_wide(const char* at, size_t offset) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ere_address_past(at, offset)));
 }
 
 template <bool fold>
-struct WideRound {
-  __attribute__((target("avx2"))) static std::uint64_t hits(const EreLiteralFinder& f, const char* at) {
+struct WideRound : Places<fold> {
+  __attribute__((target("avx2"))) std::uint64_t hits(size_t k) const {
+    const EreLiteralFinder& f = this->f;
+    const char* at = this->text + k;
     const __m256i a = _mm256_set1_epi8(static_cast<char>(f.first_byte));
     const __m256i b = _mm256_set1_epi8(static_cast<char>(f.second_byte));
-    __m256i x0 = load_any_wide(at + f.first), x1 = load_any_wide(at + f.first + 32);
-    __m256i y0 = load_any_wide(at + f.second), y1 = load_any_wide(at + f.second + 32);
+    __m256i x0 = load_any_wide(at, f.first), x1 = load_any_wide(at, f.first + 32);
+    __m256i y0 = load_any_wide(at, f.second), y1 = load_any_wide(at, f.second + 32);
     if (fold) {
       const __m256i a_or = _mm256_set1_epi8(static_cast<char>(f.first_or));
       const __m256i b_or = _mm256_set1_epi8(static_cast<char>(f.second_or));
@@ -228,22 +221,19 @@ void ere_literal_finder_init(EreLiteralFinder& f, const std::string& literal, bo
   f.first_or = or_bits(f.first_byte);
   f.second_or = or_bits(f.second_byte);
   f.reach = (f.first > f.second ? f.first : f.second) + round_places - 1;
-  f.search = fold ? search_bytes<true> : search_bytes<false>;
   const bool one_byte = literal.size() == 1 && f.first_or == 0;
+  EreLiteralSearch narrow = nullptr, wide_reads = nullptr;
 #if defined(__SSE2__)
   if (one_byte)
-    f.search = fold ? search_narrow_one_byte<true> : search_narrow_one_byte<false>;
+    narrow = fold ? search_narrow_one_byte<true> : search_narrow_one_byte<false>;
   else
-    f.search = fold ? search_narrow<true> : search_narrow<false>;
+    narrow = fold ? search_narrow<true> : search_narrow<false>;
 #endif
-#if defined(ERE_WIDE_LITERAL)
-  if (wide && __builtin_cpu_supports("avx2")) {
-    if (one_byte)
-      f.search = fold ? search_wide_one_byte<true> : search_wide_one_byte<false>;
-    else
-      f.search = fold ? search_wide<true> : search_wide<false>;
-  }
-#else
-  (void)wide;
+#if defined(ERE_WIDE_READS)
+  if (one_byte)
+    wide_reads = fold ? search_wide_one_byte<true> : search_wide_one_byte<false>;
+  else
+    wide_reads = fold ? search_wide<true> : search_wide<false>;
 #endif
+  f.search = ere_widest_search(wide, true, wide_reads, narrow, fold ? search_bytes<true> : search_bytes<false>);
 }

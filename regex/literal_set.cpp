@@ -8,16 +8,13 @@
 // its end, which is allowed only while the reads stay on the page of its
 // last byte, and its places beyond the end are masked off.
 #include "regex/literal_set.h"
-#include "regex/text_bytes.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define ERE_SET_SHUFFLES 1  // 16- and 32-byte shuffles where the processor has them
-#endif
+#include "regex/literal_rounds.h"
+#include "regex/text_bytes.h"
 
 namespace {
 
@@ -40,10 +37,6 @@ bool bucket_hit(const EreLiteralSetFinder& f, const char* text, size_t length, s
   return false;
 }
 
-// A literal at place i, the leftmost place where one occurs: the text holds
-// it unless the text ends at a NUL before.
-int found_before_end(const char* text, size_t i) { return std::memchr(text, 0, i) == nullptr; }
-
 // The places [from, places) one by one, for texts or last rounds whose
 // reads could leave the text's pages, and for processors without shuffles.
 template <bool fold, size_t prefix>
@@ -51,7 +44,7 @@ int search_places(const EreLiteralSetFinder& f, const char* text, size_t length,
   for (size_t i = from; i < places; ++i) {
     unsigned b = f.by_byte[0][static_cast<unsigned char>(text[i])];
     for (size_t j = 1; j < prefix; ++j) b &= f.by_byte[j][static_cast<unsigned char>(text[i + j])];
-    if (b && bucket_hit<fold>(f, text, length, i, b)) return found_before_end(text, i);
+    if (b && bucket_hit<fold>(f, text, length, i, b)) return ere_found_before_end(text, i);
   }
   return 0;
 }
@@ -64,58 +57,56 @@ int search_bytes(const EreLiteralSetFinder& f, const char* text, size_t length) 
 
 int search_never(const EreLiteralSetFinder&, const char*, size_t) { return 0; }
 
-#if defined(ERE_SET_SHUFFLES)
-// The candidates of a round, one bit a place in place order, with the
-// buckets of each place: the first found in full is the leftmost. -1 none
-// is, else the answer.
+#if defined(ERE_WIDE_READS)
+// The candidates of the round from place k, one bit a place in place order,
+// with the buckets of each place.
 template <bool fold>
-__attribute__((noinline)) int confirm(const EreLiteralSetFinder& f, const char* text, size_t length, size_t k,
-                                      unsigned hits, const unsigned char* buckets) {
+__attribute__((noinline)) int confirm_hits(const EreLiteralSetFinder& f, const char* text, size_t length, size_t k,
+                                           std::uint32_t hits, const unsigned char* buckets) {
   while (hits) {
     unsigned i = static_cast<unsigned>(__builtin_ctz(hits));
     hits &= hits - 1;
-    if (bucket_hit<fold>(f, text, length, k + i, buckets[i])) return found_before_end(text, k + i);
+    if (bucket_hit<fold>(f, text, length, k + i, buckets[i])) return ere_found_before_end(text, k + i);
   }
   return -1;
 }
 
-// The rounds over a text; Round::hits gives the candidate places of the 32
-// from a given one and stores their buckets. Always inlined, so that each
-// width's rounds are compiled for the processor that has its shuffles.
-template <bool fold, size_t prefix, typename Round>
+// What the rounds of either width share; theirs is only how a round finds
+// its candidates and their buckets.
+template <bool fold, size_t prefix>
+struct Places : EreRoundsOver<EreLiteralSetFinder, std::uint32_t> {
+  static_assert(8 * sizeof(Mask) == round_places, "one bit a place of a round");
+  alignas(32) unsigned char buckets[round_places];  // of the last round's candidates, stored by hits
+
+  Places(const EreLiteralSetFinder& finder, const char* t, size_t n) : EreRoundsOver{finder, t, n} {}
+  int confirm(size_t k, Mask hits) const { return confirm_hits<fold>(f, text, length, k, hits, buckets); }
+  int one_by_one(size_t from, size_t to) const { return search_places<fold, prefix>(f, text, length, from, to); }
+};
+
+template <typename Round>
 __attribute__((always_inline)) inline int search_rounds(const EreLiteralSetFinder& f, const char* text,
                                                         size_t length) {
   if (length < f.shortest) return 0;
-  const size_t places = length - f.shortest + 1;
-  alignas(32) unsigned char buckets[round_places];
-  size_t k = 0;
-  for (; places - k > round_places; k += round_places) {
-    unsigned hits = Round::template hits<prefix>(f, text + k, buckets);
-    if (hits) {
-      int found = confirm<fold>(f, text, length, k, hits, buckets);
-      if (found >= 0) return found;
-    }
-  }
-  if (!ere_on_one_page(text + length - 1, text + k + f.reach))
-    return search_places<fold, prefix>(f, text, length, k, places);
-  unsigned hits = Round::template hits<prefix>(f, text + k, buckets) & (~0u >> (round_places - (places - k)));
-  return hits && confirm<fold>(f, text, length, k, hits, buckets) > 0;
+  Round r(f, text, length);
+  return ere_rounds(r, length - f.shortest + 1);
 }
 
 // Reads that may run past the text's allocation, though never off its
 // page: the address sanitizer is told not to check them.
-__attribute__((target("ssse3"), no_sanitize("address"))) inline __m128i load_any(const char* at) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+__attribute__((target("ssse3"), no_sanitize("address"))) inline __m128i load_any(const char* at, size_t offset) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(ere_address_past(at, offset)));
 }
 
-struct NarrowRound {
+template <bool fold, size_t prefix>
+struct NarrowRound : Places<fold, prefix> {
+  using Places<fold, prefix>::Places;
   // The buckets of the 16 places from `at` that every leading byte admits.
-  template <size_t prefix>
-  __attribute__((target("ssse3"))) static __m128i admitted(const EreLiteralSetFinder& f, const char* at) {
+  __attribute__((target("ssse3"))) __m128i admitted(const char* at) const {
+    const EreLiteralSetFinder& f = this->f;
     const __m128i nibble = _mm_set1_epi8(0x0f);
     __m128i m = _mm_set1_epi8(-1);
     for (size_t j = 0; j < prefix; ++j) {
-      __m128i x = load_any(at + j);
+      __m128i x = load_any(at, j);
       __m128i low = _mm_and_si128(x, nibble), high = _mm_and_si128(_mm_srli_epi16(x, 4), nibble);
       __m128i by_low = _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(f.low[j])), low);
       __m128i by_high = _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(f.high[j])), high);
@@ -123,16 +114,15 @@ struct NarrowRound {
     }
     return m;
   }
-  template <size_t prefix>
-  __attribute__((target("ssse3"))) static unsigned hits(const EreLiteralSetFinder& f, const char* at,
-                                                        unsigned char* buckets) {
+  __attribute__((target("ssse3"))) std::uint32_t hits(size_t k) {
+    const char* at = this->text + k;
     const __m128i zero = _mm_setzero_si128();
-    __m128i m0 = admitted<prefix>(f, at), m1 = admitted<prefix>(f, at + 16);
+    __m128i m0 = admitted(at), m1 = admitted(ere_address_past(at, 16));
     unsigned none = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(m0, zero))) |
                     static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(m1, zero))) << 16;
     if (~none) {
-      _mm_store_si128(reinterpret_cast<__m128i*>(buckets), m0);
-      _mm_store_si128(reinterpret_cast<__m128i*>(buckets + 16), m1);
+      _mm_store_si128(reinterpret_cast<__m128i*>(this->buckets), m0);
+      _mm_store_si128(reinterpret_cast<__m128i*>(this->buckets + 16), m1);
     }
     return ~none;
   }
@@ -140,35 +130,37 @@ struct NarrowRound {
 
 template <bool fold, size_t prefix>
 __attribute__((target("ssse3"))) int search_narrow(const EreLiteralSetFinder& f, const char* text, size_t length) {
-  return search_rounds<fold, prefix, NarrowRound>(f, text, length);
+  return search_rounds<NarrowRound<fold, prefix>>(f, text, length);
 }
 
-__attribute__((target("avx2"), no_sanitize("address"))) inline __m256i load_any_wide(const char* at) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+__attribute__((target("avx2"), no_sanitize("address"))) inline __m256i load_any_wide(const char* at, size_t offset) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ere_address_past(at, offset)));
 }
 
-struct WideRound {
-  template <size_t prefix>
-  __attribute__((target("avx2"))) static unsigned hits(const EreLiteralSetFinder& f, const char* at,
-                                                       unsigned char* buckets) {
+template <bool fold, size_t prefix>
+struct WideRound : Places<fold, prefix> {
+  using Places<fold, prefix>::Places;
+  __attribute__((target("avx2"))) std::uint32_t hits(size_t k) {
+    const EreLiteralSetFinder& f = this->f;
+    const char* at = this->text + k;
     const __m256i nibble = _mm256_set1_epi8(0x0f);
     __m256i m = _mm256_set1_epi8(-1);
     for (size_t j = 0; j < prefix; ++j) {
-      __m256i x = load_any_wide(at + j);
+      __m256i x = load_any_wide(at, j);
       __m256i low = _mm256_and_si256(x, nibble), high = _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble);
       __m256i by_low = _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(f.low[j])), low);
       __m256i by_high = _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(f.high[j])), high);
       m = _mm256_and_si256(m, _mm256_and_si256(by_low, by_high));
     }
     unsigned none = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(m, _mm256_setzero_si256())));
-    if (~none) _mm256_store_si256(reinterpret_cast<__m256i*>(buckets), m);
+    if (~none) _mm256_store_si256(reinterpret_cast<__m256i*>(this->buckets), m);
     return ~none;
   }
 };
 
 template <bool fold, size_t prefix>
 __attribute__((target("avx2"))) int search_wide(const EreLiteralSetFinder& f, const char* text, size_t length) {
-  return search_rounds<fold, prefix, WideRound>(f, text, length);
+  return search_rounds<WideRound<fold, prefix>>(f, text, length);
 }
 #endif
 
@@ -178,16 +170,18 @@ template <bool fold>
 EreLiteralSetSearch pick(EreSetWidth width, size_t prefix) {
   static const EreLiteralSetSearch bytes[] = {search_bytes<fold, 1>, search_bytes<fold, 2>, search_bytes<fold, 3>};
   static_assert(sizeof bytes / sizeof bytes[0] == ere_max_prefix, "one search per prefix length");
-#if defined(ERE_SET_SHUFFLES)
-  static const EreLiteralSetSearch narrow[] = {search_narrow<fold, 1>, search_narrow<fold, 2>,
-                                               search_narrow<fold, 3>};
-  static const EreLiteralSetSearch wide[] = {search_wide<fold, 1>, search_wide<fold, 2>, search_wide<fold, 3>};
-  if (width == EreSetWidth::wide && __builtin_cpu_supports("avx2")) return wide[prefix - 1];
-  if (width != EreSetWidth::bytes && __builtin_cpu_supports("ssse3")) return narrow[prefix - 1];
-#else
-  (void)width;
+  EreLiteralSetSearch narrow = nullptr, wide = nullptr;
+  bool shuffles = false;
+#if defined(ERE_WIDE_READS)
+  static const EreLiteralSetSearch narrow_of[] = {search_narrow<fold, 1>, search_narrow<fold, 2>,
+                                                  search_narrow<fold, 3>};
+  static const EreLiteralSetSearch wide_of[] = {search_wide<fold, 1>, search_wide<fold, 2>, search_wide<fold, 3>};
+  narrow = narrow_of[prefix - 1];
+  wide = wide_of[prefix - 1];
+  shuffles = __builtin_cpu_supports("ssse3");
 #endif
-  return bytes[prefix - 1];
+  return ere_widest_search(width == EreSetWidth::wide, width != EreSetWidth::bytes && shuffles, wide, narrow,
+                           bytes[prefix - 1]);
 }
 
 }  // namespace

@@ -31,6 +31,14 @@ int ere_run_match(EreProgram* program, int match_flags, const char* text, int st
                  EreCaptures* captures);
 int ere_walk_search(EreProgram* program, int match_flags, const char* text, int start_offset, int* match_start,
                     int* match_length, EreCaptures* captures);
+// The walks of one public call share a step budget: ere_walk_begin starts it
+// and clears the marks of the last call (interrupted, exhausted), and
+// ere_walk_end lets go of the large arrays a long text's walk leaves.
+void ere_walk_begin();
+void ere_walk_end();
+// A search the linear matcher answers clears the interrupted mark alone.
+void ere_walk_clear_interrupted();
+void ere_lookahead_free(EreLookahead* lookahead);
 
 // Whether the superset of the pattern (the pattern itself when it has no
 // back-references) has a match in the text from start_offset, or in its

@@ -41,12 +41,15 @@ bool holds_empty(const std::vector<std::string>& set) {
   return std::any_of(set.begin(), set.end(), [](const std::string& s) { return s.empty(); });
 }
 
-size_t shortest(const std::vector<std::string>& set) {
+// The length of the set's shortest literal as a rank: no more than the
+// useful length.
+size_t ranked_length(const std::vector<std::string>& set) {
   size_t n = useful_length;
   for (const std::string& s : set) n = std::min(n, s.size());
   return n;
 }
 
+// The length of the set's shortest literal, whatever it is.
 size_t shortest_length(const std::vector<std::string>& set) {
   size_t n = set.empty() ? 0 : set[0].size();
   for (const std::string& s : set) n = std::min(n, s.size());
@@ -67,10 +70,10 @@ int commonness(const std::vector<std::string>& set) {
 }
 
 // Whether needed set a is the better prefilter: longer shortest literal (up
-// to the useful length), then fewer literals, then rarer bytes, then longer
-// literals still.
+// to the useful length), then fewer literals, then rarer bytes, then the
+// longer shortest literal past the useful length.
 bool better(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-  size_t sa = shortest(a), sb = shortest(b);
+  size_t sa = ranked_length(a), sb = ranked_length(b);
   if (sa != sb) return sa > sb;
   if (a.size() != b.size()) return a.size() < b.size();
   int ca = commonness(a), cb = commonness(b);
@@ -243,7 +246,7 @@ EreRequiredLiterals ere_required_literals(const EreNode* tree) {
   // The pattern's own strings, when they are all it matches, answer a line
   // test without the automaton: worth a few more literals.
   if (f.strings_known && f.whole && !holds_empty(f.strings) && f.strings.size() <= ere_max_required_literals &&
-      shortest(f.strings) >= shortest(f.needed)) {
+      ranked_length(f.strings) >= ranked_length(f.needed)) {
     r.literals = f.strings;
     r.whole = true;
   }

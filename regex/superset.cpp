@@ -24,7 +24,7 @@ struct Widening {
   // The groups of each level, by the group whose content the level is
   // (null for the top level).
   std::map<const EreNode*, std::vector<const EreNode*>> levels;
-  int budget;
+  int budget;  // nodes yet to build before back-references become any text
   bool failed = false;
 
   void find_levels(const EreNode* n, const EreNode* owner) {
@@ -204,9 +204,9 @@ EreNode* trim_any_ends(EreNode* n) {
 
 }  // namespace
 
-EreNode* ere_superset_tree(const EreNode* tree, int copied_nodes) {
+EreNode* ere_superset_tree(const EreNode* tree, int node_budget) {
   Widening w;
-  w.budget = copied_nodes;
+  w.budget = node_budget;
   w.find_levels(tree, nullptr);
   EreNode* out = w.widen(tree, nullptr, false);
   if (w.failed) {

@@ -10,9 +10,22 @@
 // address that may be read cannot fault.
 inline constexpr std::uintptr_t ere_page_bytes = 4096;
 
-inline bool ere_on_one_page(const char* a, const char* b) {
-  return (reinterpret_cast<std::uintptr_t>(a) ^ reinterpret_cast<std::uintptr_t>(b)) < ere_page_bytes;
+// Whether text + last, the far end of some reads, lies on the page of the
+// text's last byte. Added as numbers: that end may lie past the text, where
+// no pointer may be formed.
+inline bool ere_on_last_page(const char* text, std::size_t length, std::size_t last) {
+  const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(text);
+  return ((at + length - 1) ^ (at + last)) < ere_page_bytes;
 }
+
+// The address `offset` bytes on from `at`, for reads past the text's end.
+inline const char* ere_address_past(const char* at, std::size_t offset) {
+  return reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(at) + offset);
+}
+
+// A literal found at place i, the leftmost place where one occurs: the text
+// holds it unless the text ends at a NUL before.
+inline int ere_found_before_end(const char* text, std::size_t i) { return std::memchr(text, 0, i) == nullptr; }
 
 // A to Z read as a to z.
 inline unsigned char ere_folded(unsigned char c) {

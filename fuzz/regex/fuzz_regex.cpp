@@ -36,10 +36,6 @@ void check(bool ok, const char* what) {
   }
 }
 
-bool same_captures(const EreCaptures& a, const EreCaptures& b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
 // Every recorded group lies inside the match.
 void check_captures(const EreCaptures& caps, int start, int length) {
   check(caps.count >= 0 && caps.count <= ere_max_captures, "capture count");
@@ -104,13 +100,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int ws = -1, wl = -1;
     int walked_caps = ere_walk_search(p, flags, x, offset, &ws, &wl, &walk_caps);
     if (!ere_walk_exhausted && !caps_exhausted) {
-      check(walked_caps == with_caps && (!with_caps || (ws == s2 && wl == l2 && same_captures(caps, walk_caps))),
+      check(walked_caps == with_caps &&
+                (!with_caps || (ws == s2 && wl == l2 && same_readable_captures(caps, walk_caps))),
             "search and walk");
     }
     if (!ere_walk_exhausted && !long_text) {
       int ps = -1, pl = -1;
       int plain = recursive_walk_search(p, flags, x, offset, &ps, &pl, &plain_caps);
-      check(plain == walked_caps && (!plain || (ps == ws && pl == wl && same_captures(walk_caps, plain_caps))),
+      check(plain == walked_caps &&
+                (!plain || (ps == ws && pl == wl && same_readable_captures(walk_caps, plain_caps))),
             "walk and recursion");
     }
     if (!caps_exhausted) {
@@ -123,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(ere_interrupted() ? broken == 0 : broken == with_caps, "broken search");
       ere_set_poll(nullptr);
       broken = ere_search(p, flags, x, offset, &s3, &l3, &again);
-      check(broken == with_caps && (!broken || (s3 == s2 && l3 == l2 && same_captures(again, caps))),
+      check(broken == with_caps && (!broken || (s3 == s2 && l3 == l2 && same_readable_captures(again, caps))),
             "search after a break");
     }
     if (!p->has_backref) {

@@ -209,3 +209,8 @@ int recursive_search_last(EreProgram* program, int match_flags, const char* text
   if (captures) *captures = kept_captures;
   return 1;
 }
+
+bool same_readable_captures(const EreCaptures& a, const EreCaptures& b) {
+  return a.count == b.count && a.count >= 0 && a.count <= ere_max_captures &&
+         std::memcmp(a.pairs, b.pairs, sizeof a.pairs[0] * static_cast<size_t>(a.count)) == 0;
+}

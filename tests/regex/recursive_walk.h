@@ -12,3 +12,8 @@ int recursive_walk_search(EreProgram* program, int match_flags, const char* text
                           int* match_start, int* match_length, EreCaptures* captures);
 int recursive_search_last(EreProgram* program, int match_flags, const char* text, int end_offset, int* match_start,
                           int* match_length, EreCaptures* captures);
+
+// Whether two records hold the same captures as a caller reads them: the
+// count and the pairs below it. The pairs past the count hold whatever the
+// walk last wrote there, which differs from walk to walk.
+bool same_readable_captures(const EreCaptures& a, const EreCaptures& b);

@@ -15,11 +15,11 @@
 
 namespace {
 
-std::string superset_dump(const char* pattern, int compile_flags, int copied_nodes = 2000) {
+std::string superset_dump(const char* pattern, int compile_flags, int node_budget = 2000) {
   int error;
   EreProgram* p = ere_compile(pattern, compile_flags, &error);
   if (!p) return "error " + std::to_string(error);
-  EreNode* s = ere_superset_tree(p->tree, copied_nodes);
+  EreNode* s = ere_superset_tree(p->tree, node_budget);
   std::string out = ere_dump_tree(s);
   ere_free_tree(s);
   ere_free(p);
