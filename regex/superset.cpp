@@ -120,8 +120,13 @@ struct Widening {
       case ere_op_group: return widen(n->first.child, n, copied);
       case ere_op_backref: return backref(owner);
       case ere_op_alternation:
-      case ere_op_concatenation:
-        return pair(n->op, widen(n->first.child, owner, copied), widen(n->second.right, owner, copied));
+      case ere_op_concatenation: {
+        // Left before right, so the budget runs out at the same place
+        // whatever order a compiler gives to a call's arguments.
+        EreNode* left = widen(n->first.child, owner, copied);
+        EreNode* right = widen(n->second.right, owner, copied);
+        return pair(n->op, left, right);
+      }
       case ere_op_optional:
       case ere_op_plus:
       case ere_op_star: return unary(n->op, widen(n->first.child, owner, copied));
