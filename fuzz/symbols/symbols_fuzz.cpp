@@ -11,8 +11,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-// The readers poll nothing; the long-loop hook's object wants the console.
+// The readers poll nothing and draw nothing; the long-loop hook's object
+// wants the console.
 std::int32_t console_break_pressed() { return 0; }
+void console_flush() {}
 
 namespace {
 
