@@ -7,7 +7,6 @@
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/support/run_program.h"
@@ -36,32 +35,19 @@ int entries_in(const std::string& dir)
 // link to outside, and then ends with status; the directory's path.
 std::string scratch_of_child(int status, const std::string& outside)
 {
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0)
-        return "";
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(pipe_fds[0]);
+    const RunResult r = run_in_child([&](int report) -> int {
         const std::string dir = make_scratch_dir();
         mkdir((dir + "/sub").c_str(), 0700);
         write_file(dir + "/sub/file", "bytes");
         symlink(outside.c_str(), (dir + "/outside").c_str());
         chmod((dir + "/sub").c_str(), 0500);  // read-only, as save tests leave theirs
-        (void)!write(pipe_fds[1], dir.data(), dir.size());
-        close(pipe_fds[1]);
+        (void)!write(report, dir.data(), dir.size());
+        close(report);
+        // The way a test ends, so the removal at exit runs.
         std::exit(status);
-    }
-    close(pipe_fds[1]);
-    std::string dir;
-    char buffer[256];
-    for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
-        dir.append(buffer, std::size_t(n));
-    close(pipe_fds[0]);
-    int st = 0;
-    waitpid(pid, &st, 0);
-    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == status);
-    return dir;
+    });
+    EXPECT_EQ(r.status, status);
+    return r.out;
 }
 
 // The parent's own scratch, which the child links to, outlives the child's.

@@ -18,7 +18,6 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -54,15 +53,12 @@ protected:
     {
         if (!unprivileged || geteuid() != 0)
             return s->save();
-        const pid_t pid = fork();
-        if (pid == 0) {
+        const RunResult r = run_in_child([s](int) {
             if (setgroups(0, nullptr) != 0 || setgid(unprivileged_id) != 0 || setuid(unprivileged_id) != 0)
-                _exit(2);
-            _exit(s->save());
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                return 2;
+            return s->save();
+        });
+        return r.status < 128 ? r.status : -1;
     }
 
     std::string dir = make_scratch_dir();
@@ -231,15 +227,12 @@ TEST_F(FileSave, OnlyTheChangesGoIntoTheFileThatWasRead)
          "f", 1, "A1234w678Z"},
         {"another process saved first", {"f"}, ends,
          [](const std::string& d) {
-             const pid_t pid = fork();
-             if (pid == 0) {
+             const RunResult r = run_in_child([&d](int) {
                  MemSectionFile other((d + "/f").c_str(), 0);
                  other.write_byte('p', 5);
-                 _exit(other.error() == nullptr && other.save() == 1 ? 0 : 1);
-             }
-             int status = 0;
-             waitpid(pid, &status, 0);
-             ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+                 return other.error() == nullptr && other.save() == 1 ? 0 : 1;
+             });
+             ASSERT_EQ(r.status, 0);
          },
          "f", 1, "A1234p678Z"},
         {"replaced by rename", {"f"}, ends,
@@ -508,18 +501,14 @@ TEST_F(FileSave, AFailedSaveSaysWhyAndCanBeRetried)
         c.meddle(d);
         // In a child, which can give up its privileges or take a limit, and
         // whose end tells whether the save ended the program.
-        int report[2];
-        ASSERT_EQ(pipe(report), 0);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            close(report[0]);
+        const RunResult r = run_in_child([&](int report) {
             if (c.unprivileged && geteuid() == 0 &&
                 (setgroups(0, nullptr) != 0 || setgid(unprivileged_id) != 0 || setuid(unprivileged_id) != 0))
-                _exit(2);
+                return 2;
             if (c.file_size_limit) {
                 const struct rlimit limit = {64 << 10, 64 << 10};
                 if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-                    _exit(2);
+                    return 2;
             }
             signal(SIGXFSZ, SIG_DFL);
             const int saved = s.save();
@@ -528,18 +517,11 @@ TEST_F(FileSave, AFailedSaveSaysWhyAndCanBeRetried)
             const std::string text = std::to_string(saved) + std::to_string(s.has_unsaved_changes()) +
                                      (after.sa_handler == SIG_DFL ? "D" : "?") +
                                      (s.save_failure() ? s.save_failure() : "");
-            (void)!write(report[1], text.data(), text.size());
-            _exit(0);
-        }
-        close(report[1]);
-        std::string text;
-        char buffer[256];
-        for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;)
-            text.append(buffer, std::size_t(got));
-        close(report[0]);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name << ": status " << status;
+            (void)!write(report, text.data(), text.size());
+            return 0;
+        });
+        ASSERT_EQ(r.status, 0) << c.name;
+        const std::string& text = r.out;
         // Not saved, still marked, the signal's action as it was.
         EXPECT_EQ(text, "01D" + ("can't save " + f + ": ") + c.reason) << c.name;
         c.mend(d);

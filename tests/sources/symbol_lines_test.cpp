@@ -10,7 +10,6 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <thread>
 #include <vector>
@@ -182,8 +181,7 @@ std::size_t data_bytes()
 // of the want symbols are missing, 2 when it read them all.
 int load_under_limit(const std::string& path, std::size_t extra, int want)
 {
-    const pid_t child = fork();
-    if (child == 0) {
+    const RunResult r = run_in_child([&](int) {
         // Memory the parent freed but the allocator kept would otherwise
         // serve the load without reaching the limit.
         malloc_trim(0);
@@ -191,12 +189,10 @@ int load_under_limit(const std::string& path, std::size_t extra, int want)
         setrlimit(RLIMIT_DATA, &limit);
         SymbolTable t;
         if (!t.load(path.c_str(), "arm", 0))
-            std::_Exit(0);
-        std::_Exit(t.size() == want ? 2 : 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return 0;
+        return t.size() == want ? 2 : 1;
+    });
+    return r.status < 128 ? r.status : -1;
 }
 
 TEST_F(OverLongLines, MemoryRunningOutIsAFailureNotAShortTable)

@@ -1,6 +1,7 @@
 // Runs a real program as a child process and collects what it wrote.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,3 +29,9 @@ std::string program_path(const std::string& name);
 
 void write_file(const std::string& path, const std::string& contents);
 std::string read_file(const std::string& path);
+
+// Runs body in a forked child, which ends with what body returns (through
+// _exit, so none of the parent's exit work runs twice); what body writes to
+// the descriptor it is given comes back as out. A body may end the child
+// itself another way.
+RunResult run_in_child(const std::function<int(int report)>& body);
