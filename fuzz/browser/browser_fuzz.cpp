@@ -58,6 +58,7 @@
 #include "sources/mem_section.h"
 #include "sources/symbol_table.h"
 #include "tests/support/memory_console.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -197,8 +198,8 @@ int home_dir = -1;
 
 void write_file(const char* name, const char* text) { std::ofstream(name) << text; }
 
-// Every file but the kept ones, or every file.
-void empty_dir(const std::string& dir, bool keep)
+// Every file but the kept ones.
+void empty_dir(const std::string& dir)
 {
     DIR* d = opendir(dir.c_str());
     if (!d)
@@ -210,7 +211,7 @@ void empty_dir(const std::string& dir, bool keep)
             continue;
         bool kept = false;
         for (const char* k : kept_files)
-            kept = kept || (keep && name == k);
+            kept = kept || name == k;
         if (!kept)
             doomed.push_back(name);
     }
@@ -219,22 +220,14 @@ void empty_dir(const std::string& dir, bool keep)
         unlink((dir + "/" + name).c_str());
 }
 
-void remove_scratch_dir()
-{
-    empty_dir(scratch_dir, false);
-    rmdir(scratch_dir.c_str());
-}
-
 void setup_once()
 {
     static bool done = false;
     if (done)
         return;
     done = true;
-    const char* base = std::getenv("TMPDIR");
-    scratch_dir = std::string(base && *base ? base : "/tmp") + "/zjfuzzbrowser.XXXXXX";
-    if (mkdtemp(scratch_dir.data()) == nullptr)
-        std::abort();
+    // Removed, with what the inputs leave, when the fuzzer ends.
+    scratch_dir = make_scratch_dir();
     home_dir = open(".", O_RDONLY | O_DIRECTORY);
     if (home_dir < 0 || chdir(scratch_dir.c_str()) != 0)
         std::abort();
@@ -249,7 +242,6 @@ void setup_once()
     }
     write_file("zj.ini", definitions);
     write_file("zj.hlp", "keys\n\tq\texit\nEsc\tback\n");
-    std::atexit(remove_scratch_dir);
     if (fchdir(home_dir) != 0)
         std::abort();
     symbol_table.add("start", writable_base);
@@ -476,7 +468,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     // Files an earlier input made must not change what this one reads.
-    empty_dir(scratch_dir, true);
+    empty_dir(scratch_dir);
     if (chdir(scratch_dir.c_str()) != 0)
         std::abort();
     reset_settings();

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include <ftw.h>
 #include <unistd.h>
 
 #include "foundation/console.h"
@@ -24,6 +23,7 @@
 #include "language/parser.h"
 #include "fuzz/support/fuzz_host.h"
 #include "sources/mem_section.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -89,15 +89,6 @@ void make_paths_absolute(int argc, char** argv)
     }
 }
 
-std::string scratch_dir;
-
-// libFuzzer ends through exit(), so the scratch goes with it.
-void remove_scratch_dir()
-{
-    nftw(scratch_dir.c_str(), [](const char* path, const struct stat*, int, FTW*) { return std::remove(path); },
-         16, FTW_DEPTH | FTW_PHYS);
-}
-
 void setup_once()
 {
     static bool done = false;
@@ -105,11 +96,10 @@ void setup_once()
         return;
     done = true;
     // Includes resolve inside a directory of our own, never the caller's.
-    const char* base = std::getenv("TMPDIR");
-    scratch_dir = std::string(base && *base ? base : "/tmp") + "/zjfuzz.XXXXXX";
-    if (mkdtemp(scratch_dir.data()) == nullptr || chdir(scratch_dir.c_str()) != 0)
+    // libFuzzer ends through exit(), so the scratch goes with it.
+    const std::string scratch_dir = make_scratch_dir();
+    if (chdir(scratch_dir.c_str()) != 0)
         std::abort();
-    std::atexit(remove_scratch_dir);
     setenv("ZJINCLUDE", scratch_dir.c_str(), 1);
     setenv("PATH", scratch_dir.c_str(), 1);
     std::ofstream("inc.ini") << "set included 1\nmap im { \"a\" 1 \"b\" . }\ndef idef { n16 \"x\" n8 \"y\" }\n";
