@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/tmux_session.h"
 
 namespace {
@@ -283,6 +284,49 @@ TEST(GuideExamples, AFieldNamedByAKeywordAnswersThroughValof)
     tmux.keys("Enter");
     ASSERT_TRUE(tmux.wait_for_row(2, "equals 6"));
     quit_unchanged(tmux);
+}
+
+// The guide's printing from the browser: p asks for a file and whether to
+// append, even to a file that is not there yet, and Ctrl-P then adds to that
+// file, not to zj.log. Run from a scratch folder, where zj.log would go.
+TEST(GuideExamples, CtrlPAfterPAddsToTheFileThatPNamed)
+{
+    if (!tmux_available())
+        GTEST_SKIP() << "tmux is not installed";
+    const std::string dir = make_scratch_dir();
+    const std::string example = source_dir + "/" + examples_prefix;
+    TmuxSession tmux("guide_print", 80, 25,
+                     "cd " + shell_quoted(dir) + " && " + shell_quoted(program_path("zj_dos32")) + " -i " +
+                         shell_quoted(example + "long.ini") + " " + shell_quoted(example + "long.bin") +
+                         "@0; echo EXIT=$?; sleep 60");
+    ASSERT_TRUE(tmux.wait_for("members of main at 0x00000000", 0));
+    tmux.keys("p");
+    ASSERT_TRUE(tmux.wait_for_row(2, "print to filename:"));
+    tmux.type("panel.txt");
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for_row(2, "append: yes no"));
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for_row(2, "appended ok"));
+    // Another message first, so the second "appended ok" is Ctrl-P's own.
+    tmux.keys("j");
+    ASSERT_TRUE(tmux.wait_for_row(2, "keystroke not valid at this time"));
+    tmux.keys("C-p");
+    ASSERT_TRUE(tmux.wait_for_row(2, "appended ok"));
+    quit_unchanged(tmux);
+
+    const std::string digits = [] {
+        std::string d;
+        while (d.size() < 600)
+            d += "0123456789";
+        return d;
+    }();
+    const std::string lines = std::string("digits   : \"") + digits.substr(0, 500 - 12) + "\n" +
+                              "first 20 : \"" + digits.substr(0, 20) + "\"\n";
+    std::string heading = "=== members of main at 0x00000000 ";
+    heading.append(499 - heading.size(), '=');
+    const std::string print = "\n" + heading + "\n\n" + lines;
+    EXPECT_EQ(read_file(dir + "/panel.txt"), print + print);
+    EXPECT_FALSE(fs::exists(dir + "/zj.log"));
 }
 
 }  // namespace
