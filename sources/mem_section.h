@@ -15,6 +15,9 @@ public:
     ~MemSection() override = default;
     // Null when the section is usable.
     virtual const char* error() const = 0;
+    // With an error, the system's reason when it says what ran out (the
+    // descriptors for open files); null otherwise.
+    virtual const char* error_reason() const { return nullptr; }
     virtual const char* name() const = 0;
     // Fetches the data again where the source allows.
     virtual void refresh() = 0;
@@ -43,8 +46,9 @@ extern int seg_off_mapping;
 void set_address_bits(int bits);
 
 // "binfile@addr" or "ext!args@addr": builds the section and appends it.
-// 0 with the message in error (MEM_SECTION_ERROR_SIZE bytes).
-int add_memory_section(ListOf<MemSection>* list, const char* argument, char* error);
+// 0 with the message in error (MEM_SECTION_ERROR_SIZE bytes), and in reason
+// (as big, when given) the section's error_reason or an empty text.
+int add_memory_section(ListOf<MemSection>* list, const char* argument, char* error, char* reason = nullptr);
 
 // Through the address mask and the segment:offset mapping; the first
 // section that has the address answers.
