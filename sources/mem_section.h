@@ -15,9 +15,6 @@ public:
     ~MemSection() override = default;
     // Null when the section is usable.
     virtual const char* error() const = 0;
-    // With an error, the system's reason when it says what ran out (the
-    // descriptors for open files); null otherwise.
-    virtual const char* error_reason() const { return nullptr; }
     virtual const char* name() const = 0;
     // Fetches the data again where the source allows.
     virtual void refresh() = 0;
@@ -31,6 +28,9 @@ public:
     // After a failed save, the reason when the section can tell more than
     // that it failed; null otherwise.
     virtual const char* save_failure() const { return nullptr; }
+    // With an error, the system's reason when it says what ran out (the
+    // descriptors for open files); null otherwise.
+    virtual const char* error_reason() const { return nullptr; }
 };
 
 extern ListOf<MemSection>* mem_section_list;

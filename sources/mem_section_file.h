@@ -21,7 +21,6 @@ public:
     ~MemSectionFile() override;
 
     const char* error() const override { return error_text; }
-    const char* error_reason() const override { return descriptors_out ? std::strerror(descriptors_out) : nullptr; }
     const char* name() const override { return path_name; }
     void refresh() override {}
     int read_byte(unsigned char* out, Number address) override;
@@ -34,6 +33,7 @@ public:
     bool holds(const struct stat& st) const;
     int set_options(const char* options, const char** message) override;
     const char* save_failure() const override { return failure[0] ? failure : nullptr; }
+    const char* error_reason() const override { return descriptors_out ? std::strerror(descriptors_out) : nullptr; }
 
     Number base_address() const { return base; }
     Number byte_count() const { return size; }
