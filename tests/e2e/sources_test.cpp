@@ -15,6 +15,20 @@ const char* const programs[] = {"zj_dos32", "ZJ_OS2"};
 
 bool is_dos(const std::string& program) { return program == "zj_dos32"; }
 
+// The sanitizers' checks open descriptors of their own, and find none
+// where the program has run out.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
 std::string bin_path(const std::string& program) { return std::string(ZJ_BIN_DIR) + "/" + program; }
 
 class Sources : public ::testing::TestWithParam<const char*> {
@@ -285,6 +299,8 @@ TEST_P(Sources, FilesOpenUpToTheHardLimitOfOpenFiles)
             EXPECT_EQ(r.out, plain.out) << c.nofile;
             continue;
         }
+        if (sanitized)
+            continue;
         EXPECT_EQ(r.status, 1) << c.nofile;
         EXPECT_TRUE(r.err.starts_with("zj: can't open file: " + dir + "/f")) << c.nofile << ": " << r.err;
         EXPECT_TRUE(r.err.ends_with(": Too many open files\n")) << c.nofile << ": " << r.err;
