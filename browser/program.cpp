@@ -1,6 +1,7 @@
 #include "browser/program.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -45,9 +46,13 @@ static void apply_display_settings(const CommandLine& cl)
 static void add_sections(int argc, char** argv, int first)
 {
     char error[MEM_SECTION_ERROR_SIZE];
+    char reason[MEM_SECTION_ERROR_SIZE];
     for (int i = first; i < argc; ++i) {
-        if (!add_memory_section(mem_section_list, argv[i], error))
-            fatal_error("%s: %s", error, argv[i]);
+        if (add_memory_section(mem_section_list, argv[i], error, reason))
+            continue;
+        if (reason[0])
+            fatal_error("%s: %s: %s", error, argv[i], reason);
+        fatal_error("%s: %s", error, argv[i]);
     }
 }
 
@@ -121,11 +126,18 @@ static void print_sessions(const CommandLine& cl)
     }
 }
 
+// The screen takes the terminal and a stream each way on it, and its
+// description is read through one more.
+static constexpr int screen_descriptors = 4;
+
 static void run_front_end(const CommandLine& cl, const char* program)
 {
     if (!run_interactive(cl.width, cl.height, cl.restricted != 0, program, cl.ini_path, cl.defns,
                          cl.addresses, cl.fields, cl.detail())) {
         delete_disassembler();
+        // The screen has given back what it took, so this sees what it saw.
+        if (const int reason = descriptors_short(screen_descriptors))
+            fatal_error("can't initialise screen: %s", std::strerror(reason));
         fatal_error("can't initialise screen");
     }
 }
@@ -133,6 +145,7 @@ static void run_front_end(const CommandLine& cl, const char* program)
 int zj_main(int argc, char** argv)
 {
     const char* program = argc > 0 ? argv[0] : "zj";
+    raise_open_file_limit();
     CommandLine cl;
     cl.ini_path = locate_ini_file(program);
     std::set_new_handler(out_of_memory_handler);

@@ -1,5 +1,7 @@
 #include "foundation/shell.h"
 
+#include "foundation/startup.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -82,6 +84,7 @@ static int run_interpreter(const char* command, int& exit_status, BreakSignalsHe
     pid_t pid = fork();
     if (pid == 0) {
         breaks.give_back();
+        restore_open_file_limit();
         if (*command)
             execl(shell, shell, "-c", command, static_cast<char*>(nullptr));
         else

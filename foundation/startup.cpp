@@ -2,11 +2,14 @@
 
 #include "foundation/dir_list.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <string_view>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -124,4 +127,45 @@ const char* temp_file_name()
     }
     close(fd);
     return name.c_str();
+}
+
+namespace {
+struct rlimit started_open_files;
+bool open_files_raised = false;
+}
+
+void raise_open_file_limit()
+{
+    if (getrlimit(RLIMIT_NOFILE, &started_open_files) != 0 ||
+        started_open_files.rlim_cur == started_open_files.rlim_max)
+        return;
+    struct rlimit raised = started_open_files;
+    raised.rlim_cur = raised.rlim_max;
+    open_files_raised = setrlimit(RLIMIT_NOFILE, &raised) == 0;
+}
+
+void restore_open_file_limit()
+{
+    if (open_files_raised)
+        (void)setrlimit(RLIMIT_NOFILE, &started_open_files);
+}
+
+int descriptors_short(int count)
+{
+    int opened[16];
+    if (count > int(sizeof opened / sizeof opened[0]))
+        count = int(sizeof opened / sizeof opened[0]);
+    int n = 0;
+    int reason = 0;
+    for (; n < count; ++n) {
+        opened[n] = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (opened[n] < 0) {
+            if (errno == EMFILE || errno == ENFILE)
+                reason = errno;
+            break;
+        }
+    }
+    while (n > 0)
+        close(opened[--n]);
+    return reason;
 }

@@ -39,3 +39,14 @@ int open_in_dirs(const char* file_name, const char* dir_list, std::string& found
 // returns its name (valid until the next call); the caller deletes it. An
 // empty name when no file could be made, so that opening it fails.
 const char* temp_file_name();
+
+// Every file section holds a descriptor while zj runs, so the soft limit of
+// open files is raised as far as the hard limit allows, once at start.
+void raise_open_file_limit();
+// The limit zj was started with, for a child about to run another program:
+// some end slowly or fail with more descriptors than they expect.
+void restore_open_file_limit();
+
+// 0 when count more files can be opened now, else the reason they cannot
+// (EMFILE or ENFILE).
+int descriptors_short(int count);

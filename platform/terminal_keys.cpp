@@ -2,6 +2,7 @@
 // words; leaves out key releases and shift states.
 #include "platform/terminal_keys.h"
 
+#include <climits>
 #include <cstring>
 
 #include "platform/cp437.h"
@@ -155,6 +156,7 @@ Parse parse_sequence(const std::string& b, std::size_t at, int mods, std::size_t
     }
     int params[4] = {0, 0, 0, 0};
     int count = 0;
+    bool too_big = false;  // a number past an int names no key, as any unknown sequence
     for (;; ++i) {
         if (i >= b.size()) return incomplete;
         if (i - at > 24) {
@@ -163,14 +165,17 @@ Parse parse_sequence(const std::string& b, std::size_t at, int mods, std::size_t
         }
         unsigned char c = static_cast<unsigned char>(b[i]);
         if (c >= '0' && c <= '9') {
-            if (count < 4) params[count] = params[count] * 10 + (c - '0');
+            if (count < 4 && !too_big) {
+                if (params[count] > (INT_MAX - (c - '0')) / 10) too_big = true;
+                else params[count] = params[count] * 10 + (c - '0');
+            }
         } else if (c == ';') {
             ++count;
         } else if (c >= 0x20 && c <= 0x3F) {
             // other parameter or intermediate bytes: not a key we know
         } else {
             *length = i + 1;
-            if (c < 0x40 || c > 0x7E) return garbage;
+            if (c < 0x40 || c > 0x7E || too_big) return garbage;
             int p1 = params[0];
             if (count >= 1 && params[1] >= 2) mods |= (params[1] - 1) & 7;
             else if (b[at] == 'O' && p1 >= 2 && count == 0) mods |= (p1 - 1) & 7;  // SS3 with modifier

@@ -128,8 +128,10 @@ bool take_address(const char* at, Number* base, char* error)
 // section := "!" ...                      refused
 //          | ext "!" [args] ["@" address]  extension section
 //          | [path] ["@" address]          file section
-int add_memory_section(ListOf<MemSection>* list, const char* argument, char* error)
+int add_memory_section(ListOf<MemSection>* list, const char* argument, char* error, char* reason)
 {
+    if (reason)
+        reason[0] = '\0';
     if (argument[0] == '!') {
         set_error(error, "missing memory extension name");
         return 0;
@@ -167,6 +169,8 @@ int add_memory_section(ListOf<MemSection>* list, const char* argument, char* err
     }
     if (const char* e = section->error()) {
         set_error(error, e);
+        if (const char* why = section->error_reason(); why && reason)
+            set_error(reason, why);
         delete section;
         return 0;
     }

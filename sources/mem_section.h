@@ -28,6 +28,9 @@ public:
     // After a failed save, the reason when the section can tell more than
     // that it failed; null otherwise.
     virtual const char* save_failure() const { return nullptr; }
+    // With an error, the system's reason when it says what ran out (the
+    // descriptors for open files); null otherwise.
+    virtual const char* error_reason() const { return nullptr; }
 };
 
 extern ListOf<MemSection>* mem_section_list;
@@ -43,8 +46,9 @@ extern int seg_off_mapping;
 void set_address_bits(int bits);
 
 // "binfile@addr" or "ext!args@addr": builds the section and appends it.
-// 0 with the message in error (MEM_SECTION_ERROR_SIZE bytes).
-int add_memory_section(ListOf<MemSection>* list, const char* argument, char* error);
+// 0 with the message in error (MEM_SECTION_ERROR_SIZE bytes), and in reason
+// (as big, when given) the section's error_reason or an empty text.
+int add_memory_section(ListOf<MemSection>* list, const char* argument, char* error, char* reason = nullptr);
 
 // Through the address mask and the segment:offset mapping; the first
 // section that has the address answers.

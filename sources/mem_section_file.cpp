@@ -179,10 +179,10 @@ void sync_directory_of(const char* path)
 
 static_assert(MEM_FILE_SIZE_LIMIT <= (1ULL << 32), "section offsets are 32 bits");
 
-// A regular file stays open while any section of it lives: its inode then
-// cannot be freed and its number given to a new file, so device and inode
-// name this file and no other. Sections of one file share it, so a file one
-// of them makes again is the file of all of them.
+// A regular file stays open, for reading only, while any section of it
+// lives: its inode then cannot be freed and its number given to a new file,
+// so device and inode name this file and no other. Sections of one file
+// share it, whatever names they were opened by.
 struct MemSectionFile::HeldFile {
     int fd;  // -1 for a device, which is never written
     dev_t device;
@@ -190,32 +190,44 @@ struct MemSectionFile::HeldFile {
     mode_t mode;
     uid_t owner;
     gid_t group;
-    int users;
+    std::vector<MemSectionFile*> sections;
     HeldFile* next;
 };
 
 MemSectionFile::HeldFile* MemSectionFile::held_files = nullptr;
 
-MemSectionFile::HeldFile* MemSectionFile::hold(int fd, const struct stat& st)
+void MemSectionFile::hold(int fd, const struct stat& st)
 {
     for (HeldFile* h = held_files; h; h = h->next)
         if (h->device == st.st_dev && h->inode == st.st_ino && (h->mode & S_IFMT) == (st.st_mode & S_IFMT)) {
-            ++h->users;
             close(fd);
-            return h;
+            join(h);
+            return;
         }
     if (!S_ISREG(st.st_mode)) {
         close(fd);
         fd = -1;
     }
-    auto* h = new HeldFile{fd, st.st_dev, st.st_ino, st.st_mode, st.st_uid, st.st_gid, 1, held_files};
+    auto* h = new HeldFile{fd, st.st_dev, st.st_ino, st.st_mode, st.st_uid, st.st_gid, {}, held_files};
     held_files = h;
-    return h;
+    join(h);
 }
 
-void MemSectionFile::release(HeldFile* held)
+void MemSectionFile::join(HeldFile* held)
 {
-    if (!held || --held->users > 0)
+    held->sections.push_back(this);
+    file = held;
+}
+
+void MemSectionFile::release()
+{
+    HeldFile* held = file;
+    if (!held)
+        return;
+    file = nullptr;
+    auto& users = held->sections;
+    users.erase(std::remove(users.begin(), users.end(), this), users.end());
+    if (!users.empty())
         return;
     for (HeldFile** link = &held_files; *link; link = &(*link)->next)
         if (*link == held) {
@@ -245,6 +257,8 @@ MemSectionFile::MemSectionFile(const char* path, Number base_)
         return;
     }
     const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0 && (errno == EMFILE || errno == ENFILE))
+        descriptors_out = errno;
     if (fd < 0 || fstat(fd, &st) != 0 || !holds_bytes(st.st_mode)) {
         if (fd >= 0)
             close(fd);
@@ -284,12 +298,14 @@ MemSectionFile::MemSectionFile(const char* path, Number base_)
     }
     changes.set_size(std::size_t(size));
     // The very file read here is the one a save may write into.
-    file = hold(fd, st);
+    struct stat link_st;
+    through_link = lstat(path, &link_st) == 0 && S_ISLNK(link_st.st_mode);
+    hold(fd, st);
 }
 
 MemSectionFile::~MemSectionFile()
 {
-    release(file);
+    release();
     free_data(data, data_capacity);
 }
 
@@ -360,37 +376,77 @@ int MemSectionFile::create_again()
     // that a link left in the name points to.
     const int fd = open(path_name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
                         file->mode & 0777);
-    if (fd < 0)
-        return errno == EEXIST ? refused(" is not the file that was read") : failed(errno);
+    if (fd < 0) {
+        if (errno != EEXIST)
+            return failed(errno);
+        if (!links_to_deleted_file())
+            return refused(" is not the file that was read");
+        // Never made through the link: the name would then be another file's.
+        std::snprintf(failure, sizeof failure, "can't save %s: the file it links to was deleted", path_name);
+        return 0;
+    }
     struct stat st;
     if (fstat(fd, &st) != 0) {
         const int error = errno;
         close(fd);
         return failed(error);
     }
-    // From here on this is the file, for every section of the old one: a
-    // save that fails below is retried into it, with every byte, and the
-    // other sections write their own changes into it.
-    close(file->fd);
-    file->fd = fd;
-    file->device = st.st_dev;
-    file->inode = st.st_ino;
-    write_whole = true;
     // The mode it had, which the umask may have cut; the set-id bits only
     // when the new file has the owner and group the old one had.
     mode_t mode = file->mode & 07777;
     if (st.st_uid != file->owner || st.st_gid != file->group)
         mode &= ~mode_t(S_ISUID | S_ISGID);
     (void)fchmod(fd, mode);
-    file->owner = st.st_uid;
-    file->group = st.st_gid;
+    // Held for reading like a file that was read, so it can be run and its
+    // file system made read-only; only if that cannot be had is the
+    // descriptor it is written through held instead.
+    int held_fd = open(path_name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    struct stat held_st;
+    if (held_fd >= 0 && (fstat(held_fd, &held_st) != 0 || held_st.st_dev != st.st_dev ||
+                         held_st.st_ino != st.st_ino)) {
+        close(held_fd);
+        held_fd = -1;
+    }
+    auto* made = new HeldFile{held_fd >= 0 ? held_fd : fd, st.st_dev, st.st_ino, file->mode,
+                              st.st_uid, st.st_gid, {}, held_files};
+    held_files = made;
+    // From here on this is the file of every section whose name reaches it;
+    // a section by another name of the old file keeps that file. A save
+    // that fails below is retried into the file made.
+    HeldFile* old = file;
+    const std::vector<MemSectionFile*> users = old->sections;
+    for (MemSectionFile* s : users) {
+        struct stat named;
+        if (s == this ||
+            (stat(s->path_name, &named) == 0 && named.st_dev == st.st_dev && named.st_ino == st.st_ino)) {
+            s->release();
+            s->join(made);
+        }
+    }
+    // The file starts empty: every byte is written, in one run from the
+    // start. Should that stop part of the way, the bytes it did not reach
+    // are the ones past the file's end, and the retry writes only those and
+    // this section's changes, never over what another section saved since.
+    write_whole = true;
     int error = write_changes(fd, 0);
+    write_whole = false;
     if (error == 0 && fsync(fd) != 0)
         error = errno;
-    if (error)
+    if (held_fd >= 0 && close(fd) != 0 && error == 0)
+        error = errno;
+    if (error) {
+        short_of_size = true;
         return failed(error);
+    }
     sync_directory_of(path_name);
     return saved();
+}
+
+bool MemSectionFile::links_to_deleted_file() const
+{
+    struct stat st;
+    return through_link && lstat(path_name, &st) == 0 && S_ISLNK(st.st_mode) && file->fd >= 0 &&
+           fstat(file->fd, &st) == 0 && st.st_nlink == 0;
 }
 
 bool MemSectionFile::holds(const struct stat& st) const
@@ -415,13 +471,15 @@ int MemSectionFile::write_changes(int fd, off_t file_end) const
         end = std::max(end, std::size_t(stop));
         return error == 0;
     });
+    if (error == 0 && short_of_size && end < std::size_t(size))
+        error = pwrite_all(fd, data + end, std::size_t(size) - end, off_t(end));
     return error;
 }
 
 int MemSectionFile::saved()
 {
     changes.clear();
-    write_whole = false;
+    short_of_size = false;
     modified = 0;
     return 1;
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -13,6 +14,20 @@ namespace {
 const char* const programs[] = {"zj_dos32", "ZJ_OS2"};
 
 bool is_dos(const std::string& program) { return program == "zj_dos32"; }
+
+// The sanitizers' checks open descriptors of their own, and find none
+// where the program has run out.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
 
 std::string bin_path(const std::string& program) { return std::string(ZJ_BIN_DIR) + "/" + program; }
 
@@ -247,6 +262,49 @@ TEST_P(Sources, LibrariesAreFoundBesideTheProgramThenAlongTheLibraryPath)
     opts.env = {{variable, "/usr/bin:/bin::."}};
     r = run_program(argv, opts);
     EXPECT_EQ(r.err, "zj: can't open " + dir + "/none.ini\n");
+}
+
+// Each file section holds a descriptor while zj runs: a low soft limit of
+// open files is raised to the hard limit, and when even that is too low
+// the message says what ran out.
+TEST_P(Sources, FilesOpenUpToTheHardLimitOfOpenFiles)
+{
+    struct rlimit limit {};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_max < 256)
+        GTEST_SKIP() << "the hard limit of open files is too low for 100 files";
+    const std::string ini = file("test.ini", "def main {\n    n8 \"first\"\n}\n");
+    std::vector<std::string> sections;
+    for (int i = 0; i < 100; ++i)
+        sections.push_back(file("f" + std::to_string(i), std::string(1, char('a' + i % 26))));
+    auto print = [&](const std::string& nofile) {
+        std::vector<std::string> argv = {"/usr/bin/prlimit", "--nofile=" + nofile, bin_path(GetParam()), "-i", ini,
+                                         "-p"};
+        argv.insert(argv.end(), sections.begin(), sections.end());
+        return run_program(argv);
+    };
+    const std::string hard = std::to_string(limit.rlim_max);
+    const RunResult plain = print(hard + ":" + hard);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_NE(plain.out.find("0x61"), std::string::npos) << plain.out;
+    struct Case {
+        std::string nofile;  // soft:hard
+        bool opens;
+    };
+    const Case cases[] = {{"64:" + hard, true}, {"20:20", false}};
+    for (const Case& c : cases) {
+        const RunResult r = print(c.nofile);
+        if (c.opens) {
+            EXPECT_EQ(r.status, 0) << c.nofile << ": " << r.err;
+            EXPECT_EQ(r.out, plain.out) << c.nofile;
+            continue;
+        }
+        if (sanitized)
+            continue;
+        EXPECT_EQ(r.status, 1) << c.nofile;
+        EXPECT_TRUE(r.err.starts_with("zj: can't open file: " + dir + "/f")) << c.nofile << ": " << r.err;
+        EXPECT_TRUE(r.err.ends_with(": Too many open files\n")) << c.nofile << ": " << r.err;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, Sources, ::testing::ValuesIn(programs));

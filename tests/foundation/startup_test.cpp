@@ -1,10 +1,15 @@
 #include "foundation/startup.h"
 
+#include "foundation/shell.h"
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -224,6 +229,42 @@ TEST_F(StartupFiles, TempFileNameIsEmptyWhenNoFileCanBeMade)
 {
     ScopedEnv tmp("TMPDIR", (dir + "/no/such/dir").c_str());
     EXPECT_STREQ(temp_file_name(), "");
+}
+
+// The soft limit of open files goes up to the hard one for zj itself, and a
+// command run from zj gets the limit zj was started with; a shortage of
+// descriptors is told by its reason.
+TEST_F(StartupFiles, TheOpenFileLimitRisesForZjAndNotForItsCommands)
+{
+    struct rlimit started {};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &started), 0);
+    if (started.rlim_max < 256)
+        GTEST_SKIP() << "the hard limit of open files is too low to raise anything";
+    const std::string marker = dir + "/limit";
+    const RunResult r = run_in_child([&](int report) {
+        const struct rlimit low = {64, started.rlim_max};
+        if (setrlimit(RLIMIT_NOFILE, &low) != 0)
+            return 2;
+        raise_open_file_limit();
+        struct rlimit now {};
+        getrlimit(RLIMIT_NOFILE, &now);
+        shell_out(("ulimit -S -n > '" + marker + "'").c_str(), 0);
+        std::string text = now.rlim_cur == started.rlim_max ? "raised" : "kept";
+        text += " " + std::to_string(descriptors_short(4));
+        // Room for the two lowest free descriptors and no more.
+        const int lowest = open("/dev/null", O_RDONLY);
+        const int second = open("/dev/null", O_RDONLY);
+        close(lowest);
+        close(second);
+        const struct rlimit tight = {rlim_t(second + 1), now.rlim_max};
+        setrlimit(RLIMIT_NOFILE, &tight);
+        text += " " + std::to_string(descriptors_short(2)) + " " + std::to_string(descriptors_short(3));
+        (void)!write(report, text.data(), text.size());
+        return 0;
+    });
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "raised 0 0 " + std::to_string(EMFILE));
+    EXPECT_EQ(read_file(marker), "64\n");
 }
 
 }  // namespace

@@ -75,6 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"keypad_5_xterm", "\x1b[E", {0x4C00}, {0x4C00}},
         KeyCase{"keypad_5_linux", "\x1b[G", {0x4C00}, {0x4C00}},
         KeyCase{"unknown_sequence_dropped", "\x1b[99x" "b", {0x3062}, {0x62}},
+        // Numbers past 32 bits that wrap to Insert and to an Alt modifier.
+        KeyCase{"number_past_32_bits_dropped", "\x1b[4294967298~" "b", {0x3062}, {0x62}},
+        KeyCase{"modifier_past_32_bits_dropped", "\x1b[1;4294967299A" "b", {0x3062}, {0x62}},
         KeyCase{"typed_text", "ab\r", {0x1E61, 0x3062, 0x1C0D}, {0x61, 0x62, 13}}),
     [](const auto& info) { return std::string(info.param.name); });
 

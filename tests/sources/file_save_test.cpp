@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <csignal>
+#include <dirent.h>
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
+#include <iostream>
 #include <string>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -78,6 +80,29 @@ Identity identity_of(const std::string& path)
     struct stat st {};
     stat(path.c_str(), &st);
     return {st.st_ino, st.st_uid, st.st_gid, st.st_mode, st.st_nlink};
+}
+
+// How this process holds the file at path: the access mode (O_RDONLY,
+// O_WRONLY or O_RDWR) of each of its descriptors of that file.
+std::vector<int> held_modes(const std::string& path)
+{
+    std::vector<int> modes;
+    struct stat file {};
+    if (stat(path.c_str(), &file) != 0)
+        return modes;
+    DIR* fds = opendir("/proc/self/fd");
+    if (!fds)
+        return modes;
+    while (const dirent* e = readdir(fds)) {
+        const int fd = std::atoi(e->d_name);
+        struct stat st {};
+        if (e->d_name[0] == '.' || fd == dirfd(fds) || fstat(fd, &st) != 0)
+            continue;
+        if (st.st_dev == file.st_dev && st.st_ino == file.st_ino)
+            modes.push_back(fcntl(fd, F_GETFL) & O_ACCMODE);
+    }
+    closedir(fds);
+    return modes;
 }
 
 TEST_F(FileSave, TheFileDecidesAndKeepsItsIdentity)
@@ -213,6 +238,8 @@ TEST_F(FileSave, OnlyTheChangesGoIntoTheFileThatWasRead)
         int saved;
         std::string bytes;
         bool made_again = false;
+        // The refusal, "NAME" standing for the first section's path.
+        std::string refusal = "NAME is not the file that was read";
     };
     const std::vector<Edit> ends = {{0, 'A'}, {9, 'Z'}};
     const Case cases[] = {
@@ -254,6 +281,10 @@ TEST_F(FileSave, OnlyTheChangesGoIntoTheFileThatWasRead)
              ASSERT_EQ(symlink("gone", (d + "/f").c_str()), 0);
          },
          "f", 0, ""},
+        // Read through the link: its target is not made again either.
+        {"read through a link whose target was deleted", {"link"}, ends,
+         [](const std::string& d) { unlink((d + "/f").c_str()); },
+         "link", 0, "", false, "can't save NAME: the file it links to was deleted"},
         {"deleted", {"f"}, ends,
          [](const std::string& d) { unlink((d + "/f").c_str()); },
          "f", 1, "A12345678Z", true},
@@ -290,6 +321,7 @@ TEST_F(FileSave, OnlyTheChangesGoIntoTheFileThatWasRead)
         mkdir(d.c_str(), 0755);
         write_file(d + "/f", old_bytes);
         chmod((d + "/f").c_str(), old_mode);
+        ASSERT_EQ(symlink("f", (d + "/link").c_str()), 0);
         mem_section_list->clear();
         for (const std::string& argument : c.sections) {
             char error[MEM_SECTION_ERROR_SIZE] = "";
@@ -309,7 +341,9 @@ TEST_F(FileSave, OnlyTheChangesGoIntoTheFileThatWasRead)
                 EXPECT_EQ(s->save_failure(), nullptr) << c.name;
             } else {
                 ASSERT_NE(s->save_failure(), nullptr) << c.name;
-                EXPECT_EQ(std::string(s->save_failure()), d + "/f is not the file that was read") << c.name;
+                std::string refusal = c.refusal;
+                refusal.replace(refusal.find("NAME"), 4, d + "/" + c.sections[0]);
+                EXPECT_EQ(std::string(s->save_failure()), refusal) << c.name;
             }
             // Saving one section clears only its own mark.
             for (ListElement* later = s->next; later; later = later->next)
@@ -320,7 +354,7 @@ TEST_F(FileSave, OnlyTheChangesGoIntoTheFileThatWasRead)
         if (c.bytes.empty()) {
             EXPECT_EQ(lstat(checked.c_str(), &link_st), 0) << c.name;
             EXPECT_TRUE(S_ISLNK(link_st.st_mode)) << c.name;
-            EXPECT_NE(access((d + "/gone").c_str(), F_OK), 0) << c.name << ": nothing is made through a link";
+            EXPECT_NE(access(checked.c_str(), F_OK), 0) << c.name << ": nothing is made through a link";
             continue;
         }
         EXPECT_EQ(read_file(checked), c.bytes) << c.name;
@@ -353,6 +387,183 @@ TEST_F(FileSave, LaterSavesGoIntoTheFileMadeAgain)
     ASSERT_EQ(s.save(), 1);
     EXPECT_EQ(read_file(f), "A1234w678Z");
     EXPECT_EQ(identity_of(f).inode, made);
+}
+
+// A file made again is held as one that was read: for reading only, so it
+// can be run and its file system made read-only.
+TEST_F(FileSave, AFileMadeAgainIsHeldForReadingOnly)
+{
+    const std::string f = dir + "/run";
+    write_file(f, "#!/bin/sh\necho ran\n");
+    chmod(f.c_str(), 0755);
+    MemSectionFile s(f.c_str(), 0);
+    ASSERT_EQ(s.error(), nullptr);
+    EXPECT_EQ(held_modes(f), std::vector<int>{O_RDONLY});
+    s.write_byte('#', 0);
+    unlink(f.c_str());
+    ASSERT_EQ(s.save(), 1);
+    EXPECT_EQ(held_modes(f), std::vector<int>{O_RDONLY});
+    // A program still open for writing anywhere will not run.
+    const RunResult r = run_program({f});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "ran\n");
+}
+
+// Sections by two names of one file, one name or both removed by another
+// program before the saves: a name made again is the file of the sections
+// by that name only, and a section whose name still reaches the file read
+// keeps it, saves into it and still holds it (so a copy onto it is refused).
+TEST_F(FileSave, SectionsByTwoNamesKeepTheFileTheirNameReaches)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> removed;
+        std::string f_bytes, g_bytes;  // after two rounds of saves
+    };
+    const Case cases[] = {
+        {"neither removed", {}, "AB234567YZ", "AB234567YZ"},
+        {"f removed", {"f"}, "AB23456789", "01234567YZ"},
+        {"g removed", {"g"}, "AB23456789", "01234567YZ"},
+        {"both removed", {"f", "g"}, "AB23456789", "01234567YZ"},
+    };
+    auto holds = [](MemSection* s, const std::string& path) {
+        struct stat st {};
+        return stat(path.c_str(), &st) == 0 && static_cast<MemSectionFile*>(s)->holds(st);
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string d = dir + "/linked" + std::to_string(n++);
+        mkdir(d.c_str(), 0755);
+        const std::string f = d + "/f", g = d + "/g";
+        write_file(f, "0123456789");
+        ASSERT_EQ(link(f.c_str(), g.c_str()), 0);
+        const ino_t read_inode = identity_of(f).inode;
+        mem_section_list->clear();
+        char error[MEM_SECTION_ERROR_SIZE] = "";
+        ASSERT_EQ(add_memory_section(mem_section_list, f.c_str(), error), 1) << error;
+        ASSERT_EQ(add_memory_section(mem_section_list, (g + "@0x100").c_str(), error), 1) << error;
+        MemSection* by_f = mem_section_list->first();
+        MemSection* by_g = mem_section_list->last();
+        mem_write_byte(mem_section_list, 'A', 0);
+        mem_write_byte(mem_section_list, 'Z', 0x109);
+        for (const std::string& name : c.removed)
+            unlink((d + "/" + name).c_str());
+        const bool kept_f = std::find(c.removed.begin(), c.removed.end(), "f") == c.removed.end();
+        const bool kept_g = std::find(c.removed.begin(), c.removed.end(), "g") == c.removed.end();
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(by_f->save(), 1) << c.name << ", round " << round << ": " << by_f->save_failure();
+            EXPECT_EQ(by_g->save(), 1) << c.name << ", round " << round << ": " << by_g->save_failure();
+            mem_write_byte(mem_section_list, 'B', 1);
+            mem_write_byte(mem_section_list, 'Y', 0x108);
+        }
+        EXPECT_EQ(read_file(f), c.f_bytes) << c.name;
+        EXPECT_EQ(read_file(g), c.g_bytes) << c.name;
+        EXPECT_TRUE(holds(by_f, f)) << c.name;
+        EXPECT_TRUE(holds(by_g, g)) << c.name;
+        EXPECT_EQ(holds(by_f, g), c.removed.empty()) << c.name;
+        EXPECT_EQ(holds(by_g, f), c.removed.empty()) << c.name;
+        if (kept_f) {
+            EXPECT_EQ(identity_of(f).inode, read_inode) << c.name;
+        }
+        if (kept_g) {
+            EXPECT_EQ(identity_of(g).inode, read_inode) << c.name;
+        }
+    }
+}
+
+// Two sections of one deleted file: the first one's save makes the file
+// again and stops part of the way, the second then saves its changes into
+// the new file, and the first one's retry writes what the failed write did
+// not reach and its own changes, not over the second one's.
+TEST_F(FileSave, ARetriedRemakeKeepsWhatAnotherSectionSavedMeanwhile)
+{
+    struct Case {
+        const char* name;
+        bool full_file_system;  // else a file-size limit of 64 KiB
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"past the file-size limit", false, "File too large"},
+        {"on a full file system", true, "No space left on device"},
+    };
+    const std::size_t length = 200000;
+    const Number second_base = 0x100000;
+    for (const Case& c : cases) {
+        std::string d = dir + "/remade";
+        if (c.full_file_system) {
+            if (geteuid() != 0) {
+                std::cerr << c.name << ": skipped, mounting a small file system needs root\n";
+                continue;
+            }
+            mount_point = dir + "/small";
+            mkdir(mount_point.c_str(), 0755);
+            if (mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=256k") != 0) {
+                mount_point.clear();
+                std::cerr << c.name << ": skipped, cannot mount a tmpfs here\n";
+                continue;
+            }
+            d = mount_point;
+        } else {
+            mkdir(d.c_str(), 0755);
+        }
+        const std::string f = d + "/f";
+        std::string expected(length, '.');
+        write_file(f, expected);
+        mem_section_list->clear();
+        char error[MEM_SECTION_ERROR_SIZE] = "";
+        ASSERT_EQ(add_memory_section(mem_section_list, f.c_str(), error), 1) << error;
+        ASSERT_EQ(add_memory_section(mem_section_list, (f + "@" + std::to_string(second_base)).c_str(), error), 1)
+            << error;
+        MemSection* first = mem_section_list->first();
+        MemSection* second = mem_section_list->last();
+        // Each section has a change below where the failed write stops and
+        // one past it.
+        for (std::size_t at : {std::size_t(10), std::size_t(150000)}) {
+            mem_write_byte(mem_section_list, 'a', at);
+            expected[at] = 'a';
+        }
+        for (std::size_t at : {std::size_t(20), std::size_t(120000)}) {
+            mem_write_byte(mem_section_list, 'b', second_base + at);
+            expected[at] = 'b';
+        }
+        // Kept open here, the deleted file keeps its room on the full file system.
+        const int old_file = open(f.c_str(), O_RDONLY);
+        unlink(f.c_str());
+        int saved;
+        if (c.full_file_system) {
+            run_program({"/bin/sh", "-c", "cat /dev/zero > '" + d + "/filler' 2>/dev/null; true"});
+            saved = first->save();
+            unlink((d + "/filler").c_str());
+        } else {
+            struct rlimit before {};
+            getrlimit(RLIMIT_FSIZE, &before);
+            struct rlimit small = before;
+            small.rlim_cur = 64 << 10;
+            auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+            setrlimit(RLIMIT_FSIZE, &small);
+            saved = first->save();
+            setrlimit(RLIMIT_FSIZE, &before);
+            std::signal(SIGXFSZ, old_handler);
+        }
+        close(old_file);
+        EXPECT_EQ(saved, 0) << c.name;
+        ASSERT_NE(first->save_failure(), nullptr) << c.name;
+        EXPECT_EQ(std::string(first->save_failure()), "can't save " + f + ": " + c.reason) << c.name;
+        EXPECT_LT(read_file(f).size(), 120000u) << c.name << ": the write stopped before the second one's change";
+        EXPECT_EQ(held_modes(f), std::vector<int>{O_RDONLY}) << c.name << ": nothing held for writing";
+        EXPECT_EQ(second->save(), 1) << c.name;
+        // A change made after the failure is saved with the rest.
+        mem_write_byte(mem_section_list, 'c', 5);
+        expected[5] = 'c';
+        EXPECT_EQ(first->save(), 1) << c.name << ": " << first->save_failure();
+        EXPECT_EQ(first->has_unsaved_changes(), 0) << c.name;
+        const std::string on_disk = read_file(f);
+        ASSERT_EQ(on_disk.size(), length) << c.name;
+        EXPECT_TRUE(on_disk == expected) << c.name << ": first difference at "
+                                         << std::mismatch(on_disk.begin(), on_disk.end(), expected.begin()).first -
+                                                on_disk.begin();
+        mem_section_list->clear();
+    }
 }
 
 TEST_F(FileSave, ARefusedSaveCanBeRetriedOnceTheFileIsBack)

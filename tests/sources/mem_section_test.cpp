@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 #include <csignal>
+#include <fcntl.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,11 +37,13 @@ protected:
         char error[MEM_SECTION_ERROR_SIZE] = "";
         ASSERT_EQ(add_memory_section(mem_section_list, argument.c_str(), error), 1) << argument << ": " << error;
     }
+    // The message; any reason given with it follows after " / ".
     static std::string add_error(const std::string& argument)
     {
         char error[MEM_SECTION_ERROR_SIZE] = "";
-        EXPECT_EQ(add_memory_section(mem_section_list, argument.c_str(), error), 0) << argument;
-        return error;
+        char reason[MEM_SECTION_ERROR_SIZE] = "unset";
+        EXPECT_EQ(add_memory_section(mem_section_list, argument.c_str(), error, reason), 0) << argument;
+        return reason[0] ? std::string(error) + " / " + reason : std::string(error);
     }
     // The byte at address, or -1 when no section has it.
     static int at(Number address)
@@ -101,6 +105,31 @@ TEST_F(MemSections, ArgumentsThatAreRefused)
     for (const auto& c : cases)
         EXPECT_EQ(add_error(c.argument), c.message) << c.argument;
     EXPECT_TRUE(mem_section_list->is_empty());
+}
+
+// A file that cannot be opened for want of descriptors says so; the file is
+// fine, and opens once one is free.
+TEST_F(MemSections, RunningOutOfDescriptorsIsTheReasonGiven)
+{
+    const std::string f = file("f", "x");
+    const RunResult r = run_in_child([&](int report) {
+        const int lowest = open("/dev/null", O_RDONLY);
+        close(lowest);
+        struct rlimit limit {};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = rlim_t(lowest);
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            return 2;
+        std::string text = add_error(f) + "|";
+        limit.rlim_cur = rlim_t(lowest + 1);
+        setrlimit(RLIMIT_NOFILE, &limit);
+        char error[MEM_SECTION_ERROR_SIZE] = "";
+        text += std::to_string(add_memory_section(mem_section_list, f.c_str(), error));
+        (void)!write(report, text.data(), text.size());
+        return 0;
+    });
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "can't open file / Too many open files|1");
 }
 
 TEST_F(MemSections, AnEmptyFileHasNoAddresses)
