@@ -152,7 +152,7 @@ TEST_F(ByteRange, AFailedCopyDeletesOnlyARegularFile)
     std::filesystem::create_symlink("/dev/full", link);
     answer(link);
     copy_bytes_command(0x10, 2);
-    EXPECT_EQ(message(), "can't write file");
+    EXPECT_EQ(message(), "can't write file: No space left on device");
     EXPECT_TRUE(std::filesystem::is_symlink(link));
 }
 

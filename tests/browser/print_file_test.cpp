@@ -72,11 +72,11 @@ TEST_F(PrintToFile, CreateThenAppendBlocks)
     p.append_line(new LineText("one"));
     const std::string path = dir + "/out.log";
     set_print_file_name(path.c_str());
-    EXPECT_STREQ(print_panel_to_file(p, false), "wrote ok");
-    EXPECT_STREQ(print_panel_to_file(p, true), "appended ok");
+    EXPECT_EQ(print_panel_to_file(p, false), "wrote ok");
+    EXPECT_EQ(print_panel_to_file(p, true), "appended ok");
     const std::string block = "\n=== T " + std::string(493, '=') + "\n\none\n";
     EXPECT_EQ(read_file(path), block + block);
-    EXPECT_STREQ(print_panel_to_file(p, false), "wrote ok");
+    EXPECT_EQ(print_panel_to_file(p, false), "wrote ok");
     EXPECT_EQ(read_file(path), block);
 }
 
@@ -87,7 +87,7 @@ TEST_F(PrintToFile, ATypedNameIsTheLocalesName)
     TitledPanel p("T");
     p.append_line(new LineText("one"));
     set_print_file_name((dir + "/caf\x82.log").c_str());
-    EXPECT_STREQ(print_panel_to_file(p, false), "wrote ok");
+    EXPECT_EQ(print_panel_to_file(p, false), "wrote ok");
     EXPECT_NE(read_file(dir + "/café.log"), "");
 }
 
@@ -97,12 +97,12 @@ TEST_F(PrintToFile, FailuresAreReportedNotWrittenOk)
     p.append_line(new LineText("one"));
     const std::string missing = dir + "/no/such/dir/out.log";
     set_print_file_name(missing.c_str());
-    EXPECT_STREQ(print_panel_to_file(p, false), "can't create file");
-    EXPECT_STREQ(print_panel_to_file(p, true), "can't open file");
+    EXPECT_EQ(print_panel_to_file(p, false), "can't create file");
+    EXPECT_EQ(print_panel_to_file(p, true), "can't open file");
     // The device takes the open but none of the data.
     set_print_file_name("/dev/full");
-    EXPECT_STREQ(print_panel_to_file(p, false), "can't write to file");
-    EXPECT_STREQ(print_panel_to_file(p, true), "can't write to file");
+    EXPECT_EQ(print_panel_to_file(p, false), "can't write to file: No space left on device");
+    EXPECT_EQ(print_panel_to_file(p, true), "can't write to file: No space left on device");
 }
 
 TEST(PrintFile, DefaultNameIsZjLog)
