@@ -202,8 +202,9 @@ TEST_F(PrintToFile, APrintPastTheFileSizeLimitFailsThePrintOnly)
         EXPECT_EQ(std::filesystem::exists(path), c.there_before) << c.name;
         if (c.there_before) {
             EXPECT_EQ(std::filesystem::file_size(path), std::uintmax_t(64 << 10)) << c.name;
-            if (c.append)
+            if (c.append) {
                 EXPECT_EQ(read_file(path).substr(0, old_log.size()), old_log) << c.name;
+            }
         }
     }
 }
