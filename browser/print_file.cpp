@@ -105,13 +105,13 @@ void Panel::print_lines(std::ostream& out) const
 std::string print_panel_to_file(const Panel& panel, bool append)
 {
     const std::string path = console_text_to_system(print_file_name);
-    const int mode = O_WRONLY | (append ? O_APPEND : 0);
+    const int flags = O_WRONLY | (append ? O_APPEND : 0);
     // Made here, or there before: a failed print removes only a file it made.
     struct stat st;
-    int fd = open_without_waiting(path.c_str(), mode | O_CREAT | O_EXCL, 0666, &st);
+    int fd = open_without_waiting(path.c_str(), flags | O_CREAT | O_EXCL, 0666, &st);
     const bool made = fd >= 0;
     if (!made && errno == EEXIST)
-        fd = open_without_waiting(path.c_str(), mode | O_CREAT, 0666, &st);
+        fd = open_without_waiting(path.c_str(), flags | O_CREAT, 0666, &st);
     const char* open_failure = append ? "can't open file" : "can't create file";
     if (fd < 0)
         return open_failure;
