@@ -1,6 +1,8 @@
 #include "browser/byte_range_commands.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -12,8 +14,10 @@
 #include "browser/message_line.h"
 #include "browser/shell_command.h"
 #include "foundation/console.h"
+#include "foundation/file_access.h"
 #include "foundation/number_text.h"
 #include "foundation/polling.h"
+#include "foundation/removed_at_end.h"
 #include "foundation/startup.h"
 #include "language/expression_text.h"
 #include "sources/mem_section.h"
@@ -126,14 +130,36 @@ ReadResult read_file_bytes(std::FILE* file, Number most, std::vector<unsigned ch
     return ReadResult::ok;
 }
 
-// Writes all bytes and closes the file; false (the file closed) when any
-// of it, the last buffered part included, did not reach the file.
-bool write_and_close(std::FILE* file, const std::vector<unsigned char>& bytes)
+// Writes all bytes and closes the file; 0, or the reason (the file closed)
+// that some of it did not reach the file. Past the file-size limit that is
+// a reason, not the end of the program.
+int write_and_close(int fd, const std::vector<unsigned char>& bytes)
 {
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (std::fclose(file) != 0)
-        ok = false;
-    return ok;
+    const FileSizeSignalIgnored quiet;
+    int error = write_all(fd, bytes.data(), bytes.size());
+    if (close(fd) != 0 && error == 0)
+        error = errno;
+    return error;
+}
+
+// The message of a failed write, with the system's reason.
+std::string write_failure(const char* head, int error)
+{
+    return std::string(head) + ": " + std::strerror(error);
+}
+
+// A file to read the bytes of, or null: a FIFO or a socket has none and
+// would keep the open waiting for a writer.
+std::FILE* open_to_read(const std::string& path)
+{
+    struct stat st;
+    const int fd = open_without_waiting(path.c_str(), O_RDONLY, 0, &st);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = fdopen(fd, "rb");
+    if (!file)
+        close(fd);
+    return file;
 }
 
 // A failed copy leaves no short file behind; a device or pipe that the
@@ -145,10 +171,38 @@ void remove_if_regular(const char* name)
         std::remove(name);
 }
 
-// A copy over the file that a section reads and saves into would leave
+// The copy's file, emptied, or -1 with the message shown. It is opened
+// without truncating so that the test of the opened file, whatever name
+// led to it, comes before anything of it is lost.
+int open_copy_file(const std::string& path, const char* name)
+{
+    struct stat st;
+    const int fd = open_without_waiting(path.c_str(), O_WRONLY | O_CREAT, 0666, &st);
+    if (fd < 0) {
+        show_message("can't create file");
+        return -1;
+    }
+    if (held_by_file_section(st)) {
+        close(fd);
+        show_message(("can't copy to " + std::string(name) + ": an open file section holds it").c_str());
+        return -1;
+    }
+    if (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
+        close(fd);
+        show_message("can't create file");
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+// A write over the file that a section reads and saves into would leave
 // that section's next save writing only its changes into what is left.
 bool held_by_file_section(const struct stat& st)
 {
+    if (!mem_section_list)
+        return false;
     ListIterOf<MemSection> it(*mem_section_list);
     for (MemSection* s = it.first(); s; s = it.next()) {
         const auto* file = dynamic_cast<const MemSectionFile*>(s);
@@ -157,35 +211,6 @@ bool held_by_file_section(const struct stat& st)
     }
     return false;
 }
-
-// The copy's file, emptied, or null with the message shown. It is opened
-// without truncating so that the test of the opened file, whatever name
-// led to it, comes before anything of it is lost.
-std::FILE* open_copy_file(const std::string& path, const char* name)
-{
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) {
-        show_message("can't create file");
-        return nullptr;
-    }
-    struct stat st;
-    const bool known = fstat(fd, &st) == 0;
-    if (known && held_by_file_section(st)) {
-        close(fd);
-        show_message(("can't copy to " + std::string(name) + ": an open file section holds it").c_str());
-        return nullptr;
-    }
-    std::FILE* file = nullptr;
-    if (known && (!S_ISREG(st.st_mode) || ftruncate(fd, 0) == 0))
-        file = fdopen(fd, "wb");
-    if (!file) {
-        close(fd);
-        show_message("can't create file");
-    }
-    return file;
-}
-
-}  // namespace
 
 void progress_start(const char* verb) { show_progress(verb, 0); }
 
@@ -243,12 +268,12 @@ int copy_bytes_command(Number address, Number length)
         destination = "memory clipboard";
     } else {
         const std::string path = console_text_to_system(name);
-        std::FILE* file = open_copy_file(path, name);
-        if (!file)
+        const int fd = open_copy_file(path, name);
+        if (fd < 0)
             return 0;
-        if (!write_and_close(file, bytes)) {
+        if (const int error = write_and_close(fd, bytes)) {
             remove_if_regular(path.c_str());
-            show_message("can't write file");
+            show_message(write_failure("can't write file", error).c_str());
             return 0;
         }
         destination = name;
@@ -280,7 +305,7 @@ int paste_bytes_command(Number address, Number length)
         written = import_bytes("pasted", address, clip.data(), count);
         source = "memory clipboard";
     } else {
-        std::FILE* file = std::fopen(console_text_to_system(name).c_str(), "rb");
+        std::FILE* file = open_to_read(console_text_to_system(name));
         if (!file) {
             show_message("can't open file");
             return 0;
@@ -340,16 +365,21 @@ int external_edit_command(Number address, Number length)
     }
     std::vector<unsigned char> bytes = export_bytes(address, length);
     const std::string temp = temp_file_name();
-    std::FILE* file = temp.empty() ? nullptr : std::fopen(temp.c_str(), "wb");
-    if (!file) {
+    // The user's bytes go with zj, however it ends, until the file is removed.
+    const RemovedAtEnd held(temp);
+    struct stat st;
+    const int fd = temp.empty() ? -1 : open_without_waiting(temp.c_str(), O_WRONLY | O_NOFOLLOW, 0, &st);
+    if (fd < 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0)
+            close(fd);
         if (!temp.empty())
             std::remove(temp.c_str());
         show_message("can't create temporary file");
         return 0;
     }
-    if (!write_and_close(file, bytes)) {
+    if (const int error = write_and_close(fd, bytes)) {
         std::remove(temp.c_str());
-        show_message("can't write temporary file");
+        show_message(write_failure("can't write temporary file", error).c_str());
         return 0;
     }
     const std::string line = console_text_to_system(command) + " " + quoted_for_shell(temp);
@@ -363,7 +393,8 @@ int external_edit_command(Number address, Number length)
         show_message("error executing command");
         return 0;
     }
-    file = std::fopen(temp.c_str(), "rb");
+    // The editor may have put anything in the file's place.
+    std::FILE* file = open_to_read(temp);
     if (!file) {
         std::remove(temp.c_str());
         show_message("can't reopen temporary file");

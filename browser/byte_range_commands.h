@@ -12,6 +12,8 @@
 
 #include "foundation/number.h"
 
+struct stat;
+
 // The largest range that copy, external edit and zero take, the largest
 // paste from a file, and so the largest clipboard.
 inline constexpr Number byte_range_limit = 0x400000;
@@ -44,6 +46,10 @@ void progress_update(const char* verb, std::uint32_t count);
 // The wall clock of the progress messages (C library time); tests set
 // their own.
 extern std::time_t (*progress_clock)();
+
+// Whether an open file section holds the file that st describes, by any of
+// its names: a copy or a print must not write into it.
+bool held_by_file_section(const struct stat& st);
 
 // E, Z, DEL, Delete and Insert on the range, as every line that shows bytes
 // takes them; 1 when the key was one of them.

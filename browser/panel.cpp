@@ -124,7 +124,7 @@ int Panel::handle_key(std::int32_t key)
         return 1;
     case 0x10:  // Ctrl-P
         skip_line_redraw = 1;
-        show_message(print_panel_to_file(*this, true));
+        show_message(print_panel_to_file(*this, true).c_str());
         return 1;
     case 'p':
         print_to_named_file();
@@ -413,5 +413,5 @@ void Panel::print_to_named_file()
         return;
     }
     set_print_file_name(name);
-    show_message(print_panel_to_file(*this, append != 0));
+    show_message(print_panel_to_file(*this, append != 0).c_str());
 }

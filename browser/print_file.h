@@ -2,6 +2,8 @@
 // Ctrl-P) and, without the header, to standard output in print mode.
 #pragma once
 
+#include <string>
+
 class Panel;
 
 // The print file's name: "zj.log" until the user names another.
@@ -13,5 +15,7 @@ void set_print_file_name(const char* name);
 
 // Writes the panel's header block and lines to the print file, appending or
 // creating it afresh, and returns the message that reports the outcome. Data
-// counts as written only once the file is closed without error.
-const char* print_panel_to_file(const Panel& panel, bool append);
+// counts as written only once the file is closed without error. A file that
+// an open file section holds is left as it is, and a FIFO or socket is not
+// waited on.
+std::string print_panel_to_file(const Panel& panel, bool append);

@@ -12,6 +12,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "foundation/removed_at_end.h"
+
 static int saved_std_handles[3] = {-1, -1, -1};
 
 void save_std_handles()
@@ -155,8 +157,10 @@ int shell_out(const char* command, int wait, int* started)
     int exit_status = -1;
     int ran = 0;
     {
-        // While the command runs, Ctrl-C belongs to it, not to zj.
+        // While the command runs, Ctrl-C belongs to it, not to zj; a
+        // signal that ends zj meanwhile takes zj's own file with it.
         BreakSignalsHeld breaks(SIG_IGN);
+        const EndingSignalsRemoveHeldFile ending;
         ran = run_interpreter(command ? command : "", exit_status, breaks);
         if (started)
             *started = ran;

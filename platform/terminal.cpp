@@ -83,6 +83,8 @@ volatile sig_atomic_t resized = 0;
 
 const TerminalMachine* attached = nullptr;  // null: the emulated PC
 
+void (*ending_work)() = nullptr;
+
 // What leaves and re-enters the full-screen state, kept ready for signal
 // handlers that cannot call into ncurses.
 char leave_text[256];
@@ -150,6 +152,7 @@ void take_terminal_again() {
 void on_fatal_signal(int signal) {
     emergency_restore();
     tty().open = false;
+    if (ending_work) ending_work();
     // SA_RESETHAND put back the default action; let it end the process.
     raise(signal);
 }
@@ -461,6 +464,8 @@ bool terminal_open(int* columns, int* rows) {
     *rows = LINES;
     return true;
 }
+
+void terminal_set_ending_work(void (*work)()) { ending_work = work; }
 
 void terminal_close() {
     Terminal& t = tty();

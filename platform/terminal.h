@@ -7,6 +7,10 @@
 bool terminal_open(int* columns, int* rows);
 // Gives the terminal back exactly as it was found.
 void terminal_close();
+// What a signal that ends the process must still do once the terminal is
+// given back (remove the program's own files); async-signal-safe. Null:
+// nothing.
+void terminal_set_ending_work(void (*work)());
 // Draws the PC's text screen and cursor. The first show after the machine
 // took a key is put off while more keys wait (a paste): the next show,
 // break check or wait makes it, unless another key is taken first.

@@ -8,12 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <signal.h>
 #include <thread>
 #include <vector>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "foundation/file_access.h"
 
 namespace {
 
@@ -127,31 +128,6 @@ int pwrite_all(int fd, const unsigned char* in, std::size_t n, off_t at)
     }
     return 0;
 }
-
-// A write past the file-size limit fails with its reason instead of ending
-// the program. The old action is back before anything else runs, as an
-// ignored signal would pass to the programs started from here.
-class FileSizeSignalIgnored {
-public:
-    FileSizeSignalIgnored()
-    {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        restore = sigaction(SIGXFSZ, &ignore, &old) == 0;
-    }
-    ~FileSizeSignalIgnored()
-    {
-        if (restore)
-            sigaction(SIGXFSZ, &old, nullptr);
-    }
-    FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
-    FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
-
-private:
-    struct sigaction old {};
-    bool restore = false;
-};
 
 bool holds_bytes(mode_t mode)
 {

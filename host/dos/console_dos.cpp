@@ -5,10 +5,12 @@
 #include <new>
 
 #include "foundation/console.h"
+#include "foundation/removed_at_end.h"
 #include "host/dos/console_dos.h"
 #include "host/dos/text_modes.h"
 #include "platform/cp437.h"
 #include "platform/pc.h"
+#include "platform/terminal.h"
 
 std::int32_t console_columns = 0;
 std::int32_t console_rows = 0;
@@ -137,6 +139,8 @@ std::int32_t console_open(std::int32_t flags, std::int32_t columns, std::int32_t
     // Without a terminal nobody could see the screen or type a key, and a
     // screen larger than the terminal would be drawn outside it.
     if (!pc_screen_take(columns, rows)) return 0;
+    // A signal that ends the program on this screen takes its own files.
+    terminal_set_ending_work(remove_held_file);
     adapter_class = console_adapter_class();
     if (!console_current_mode_size(&initial_columns, &initial_rows, &initial_colour)) {
         if (flags & 1) return fail_open(), 0;

@@ -7,10 +7,12 @@
 #include <new>
 
 #include "foundation/console.h"
+#include "foundation/removed_at_end.h"
 #include "platform/cp437.h"
 #include "platform/os2_kbd.h"
 #include "platform/os2_session.h"
 #include "platform/os2_vio.h"
+#include "platform/terminal.h"
 
 std::int32_t console_columns = 0;
 std::int32_t console_rows = 0;
@@ -87,6 +89,8 @@ std::int32_t console_open(std::int32_t, std::int32_t columns, std::int32_t rows)
     if (console_is_open) console_close();
     // Without a terminal nobody could see the screen or type a key.
     if (!os2_screen_take()) return 0;
+    // A signal that ends the program on this screen takes its own files.
+    terminal_set_ending_work(remove_held_file);
     saved_mode = VioModeInfo{};
     saved_mode.length = vio_mode_info_length;
     if (VioGetMode(&saved_mode, screen) != 0) {

@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "browser/byte_range_commands.h"
 #include "browser/line_datum_fl.h"
@@ -21,6 +29,25 @@ extern std::int32_t restricted_mode;
 namespace {
 
 using Bytes = std::vector<unsigned char>;
+
+// A listening socket at path for as long as it lives.
+class ScopedSocket {
+public:
+    explicit ScopedSocket(const std::string& path) : fd(socket(AF_UNIX, SOCK_STREAM, 0))
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+        EXPECT_EQ(listen(fd, 1), 0);
+    }
+    ~ScopedSocket() { close(fd); }
+    ScopedSocket(const ScopedSocket&) = delete;
+    ScopedSocket& operator=(const ScopedSocket&) = delete;
+
+private:
+    int fd;
+};
 
 // An environment variable set for one test and put back as it was.
 class ScopedEnv {
@@ -152,8 +179,96 @@ TEST_F(ByteRange, AFailedCopyDeletesOnlyARegularFile)
     std::filesystem::create_symlink("/dev/full", link);
     answer(link);
     copy_bytes_command(0x10, 2);
-    EXPECT_EQ(message(), "can't write file");
+    EXPECT_EQ(message(), "can't write file: No space left on device");
     EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
+// A FIFO or a socket has no bytes of its own: at either prompt it is
+// refused at once, with or without a partner at its other end, and left
+// where it is. A device named on purpose works as it always did.
+TEST_F(ByteRange, AFifoOrASocketAtAPromptIsRefusedAtOnce)
+{
+    BytesSection* s = add_bytes(0x10, {'a', 'b'});
+    const std::string fifo = dir + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string socket_path = dir + "/socket";
+    const ScopedSocket listening(socket_path);
+    struct Case {
+        int (*command)(Number, Number);
+        std::string name;
+        bool partner;  // the FIFO's other end held open
+        const char* message;
+    } cases[] = {
+        {copy_bytes_command, fifo, false, "can't create file"},
+        {copy_bytes_command, fifo, true, "can't create file"},
+        {copy_bytes_command, socket_path, false, "can't create file"},
+        {paste_bytes_command, fifo, false, "can't open file"},
+        {paste_bytes_command, fifo, true, "can't open file"},
+        {paste_bytes_command, socket_path, false, "can't open file"},
+    };
+    for (const Case& c : cases) {
+        // The copy would write to a reader, the paste read from a writer.
+        const int other_end =
+            c.partner ? open(fifo.c_str(), (c.command == copy_bytes_command ? O_RDONLY : O_RDWR) | O_NONBLOCK) : -1;
+        answer(c.name);
+        c.command(0x10, 2);
+        EXPECT_EQ(message(), c.message) << c.name << " partner " << c.partner;
+        if (other_end >= 0) {
+            char got;
+            EXPECT_LE(read(other_end, &got, 1), 0) << "nothing reached the FIFO";
+            close(other_end);
+        }
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(c.name))) << c.name;
+    }
+    EXPECT_EQ(s->bytes, (Bytes{'a', 'b'}));
+    answer("/dev/null");
+    copy_bytes_command(0x10, 2);
+    EXPECT_EQ(message(), "copied 0x00000010 length 0x00000002 to /dev/null");
+    answer("/dev/null");
+    paste_bytes_command(0x10, 2);
+    EXPECT_EQ(message(), "pasted 0x00000010 length 0x00000000 from /dev/null");
+}
+
+// Past the file-size limit a write of a command is that command's failure,
+// with the system's reason, not the end of the program: the short file
+// goes, the bytes stay as they were and the limit's signal acts afterwards
+// as it did before.
+TEST_F(ByteRange, AWritePastTheFileSizeLimitFailsTheCommandOnly)
+{
+    const std::string temp_dir = dir + "/tmp";
+    std::filesystem::create_directory(temp_dir);
+    const ScopedEnv tmpdir("TMPDIR", temp_dir);
+    const std::string out = dir + "/out.bin";
+    struct Case {
+        int (*command)(Number, Number);
+        std::string answer;
+        const char* message;
+    } cases[] = {
+        {copy_bytes_command, out, "can't write file: File too large"},
+        {external_edit_command, "sed -i s/x/y/", "can't write temporary file: File too large"},
+    };
+    for (const Case& c : cases) {
+        mem_section_list->clear();
+        BytesSection* s = add_bytes(0x10, Bytes(100000, 'x'));
+        const RunResult r = run_in_child([&](int report) {
+            const struct rlimit limit = {64 << 10, 64 << 10};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return 2;
+            signal(SIGXFSZ, SIG_DFL);
+            answer(c.answer);
+            c.command(0x10, 100000);
+            struct sigaction after {};
+            sigaction(SIGXFSZ, nullptr, &after);
+            const std::string text = message() + (after.sa_handler == SIG_DFL ? "" : " (signal changed)") +
+                                     (s->bytes == Bytes(100000, 'x') ? "" : " (bytes changed)");
+            (void)!write(report, text.data(), text.size());
+            return 0;
+        });
+        EXPECT_EQ(r.status, 0) << c.message;
+        EXPECT_EQ(r.out, c.message);
+        EXPECT_FALSE(std::filesystem::exists(out)) << c.message;
+        EXPECT_TRUE(std::filesystem::is_empty(temp_dir)) << c.message;
+    }
 }
 
 // However the file is named, a copy onto the file that a file section
@@ -331,6 +446,8 @@ TEST_F(ByteRange, ExternalEditWritesBackWhatTheProgramLeft)
         {"truncate -s 1", {'a', 'b', 'c', '.'}, "edited 0x00000010 length 0x00000001"},
         {"sh -c 'printf 12345 > \"$0\"'", {'1', '2', '3', '.'}, "edited 0x00000010 length 0x00000003"},
         {"rm", {'a', 'b', 'c', '.'}, "can't reopen temporary file"},
+        // A FIFO in the file's place is not waited on, and goes.
+        {"sh -c 'rm \"$0\" && mkfifo \"$0\"'", {'a', 'b', 'c', '.'}, "can't reopen temporary file"},
         // An edit goes back whatever the exit status.
         {"sh -c 'printf XYZ > \"$0\"; exit 1'", {'X', 'Y', 'Z', '.'}, "edited 0x00000010 length 0x00000003"},
         // A failure that changed nothing writes nothing back.

@@ -1,13 +1,15 @@
 // Edits that must survive: an outside editor that exits with an error (and
 // one that fails having changed nothing, which writes nothing back), a copy
-// refused onto the edited file, a break or a long answer at the question
-// after a shell command, a save refused by the file's own protection or by
-// the file-size limit, two sections of one file, and a file deleted, replaced
-// or shortened while the program holds it, each in a real terminal under tmux.
+// or a print refused onto the edited file, a break or a long answer at the
+// question after a shell command, a save refused by the file's own protection
+// or by the file-size limit, a copy, outside edit or print past that limit,
+// two sections of one file, and a file deleted, replaced or shortened while
+// the program holds it, each in a real terminal under tmux.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <cstdio>
 #include <sys/stat.h>
@@ -167,6 +169,36 @@ TEST_P(KeptEdits, ACopyOntoTheEditedFileIsRefused)
         tmux.type(name);
         tmux.keys("Enter");
         ASSERT_TRUE(tmux.wait_for_row(2, std::string("can't copy to ") + name + ": an open file section holds it"));
+        EXPECT_EQ(read_file(path), original_);
+    }
+    ASSERT_NO_FATAL_FAILURE(quit_to_save_question(tmux));
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("EXIT=0"));
+    EXPECT_EQ(read_file(path), edited());
+}
+
+// A print onto the file being edited, by any of its names and as Ctrl-P
+// after it, is refused as a copy is.
+TEST_P(KeptEdits, APrintOntoTheEditedFileIsRefused)
+{
+    const std::string path = dir_ + "/sample.bin";
+    ASSERT_EQ(link(path.c_str(), (dir_ + "/other-name.bin").c_str()), 0);
+    TmuxSession tmux(std::string("kept-print-") + GetParam(), 80, 25, script());
+    ASSERT_TRUE(tmux.wait_for("members of main at 0x00000000", 0));
+    edit_version(tmux);
+    for (const char* name : {"sample.bin", "other-name.bin"}) {
+        const std::string refusal = std::string("can't print to ") + name + ": an open file section holds it";
+        tmux.keys("p");
+        ASSERT_TRUE(tmux.wait_for("print to filename:", 2));
+        tmux.type(name);
+        tmux.keys("Enter");
+        ASSERT_TRUE(tmux.wait_for("append:", 2));
+        tmux.keys("Right");
+        tmux.keys("Enter");
+        ASSERT_TRUE(tmux.wait_for_row(2, refusal));
+        EXPECT_EQ(read_file(path), original_);
+        tmux.keys("C-p");
+        ASSERT_TRUE(tmux.wait_for_row(2, refusal));
         EXPECT_EQ(read_file(path), original_);
     }
     ASSERT_NO_FATAL_FAILURE(quit_to_save_question(tmux));
@@ -367,6 +399,61 @@ TEST_P(KeptEdits, ASavePastTheFileSizeLimitSaysSoAndKeepsTheEdits)
     tmux.keys("Right");
     tmux.keys("Enter");
     EXPECT_TRUE(tmux.wait_for("EXIT=0"));
+}
+
+// Past the file-size limit a copy of a 100,000-byte field, an outside edit
+// of it and a print of a long panel each fail with the reason and leave no
+// short file behind; the program goes on with the edit, and the save
+// afterwards keeps it.
+TEST_P(KeptEdits, WritesPastTheFileSizeLimitFailAndKeepTheEdits)
+{
+    write_file(dir_ + "/defs.ini",
+               "def main {\n    n16 dec \"version\"\n    buf 100000 \"blob\"\n    3000 buf 32 \"rows\"\n}\n");
+    std::string data(200002, '.');
+    data[0] = 1;
+    data[1] = 0;
+    write_file(dir_ + "/data.bin", data);
+    const std::string temp = dir_ + "/tmp";
+    std::filesystem::create_directory(temp);
+    TmuxSession tmux(std::string("kept-writes-") + GetParam(), 80, 25,
+                     script("ulimit -f 64; export TMPDIR=" + shell_quoted(temp) + "; ", "-i defs.ini data.bin@0"));
+    ASSERT_TRUE(tmux.wait_for("members of main at 0x00000000", 0));
+    ASSERT_NO_FATAL_FAILURE(set_member(tmux, 0, "514", "version : 514"));
+    tmux.keys("Down");
+    tmux.keys("DC");
+    ASSERT_TRUE(tmux.wait_for("copy to:", 2));
+    tmux.type("out.bin");
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for_row(2, "can't write file: File too large"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/out.bin"));
+    ASSERT_NO_FATAL_FAILURE(external_edit(tmux, "true"));
+    ASSERT_TRUE(tmux.wait_for_row(2, "can't write temporary file: File too large"));
+    EXPECT_TRUE(std::filesystem::is_empty(temp));
+    tmux.keys("Down");
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("elements of rows at 0x000186a2", 0));
+    tmux.keys("p");
+    ASSERT_TRUE(tmux.wait_for("print to filename:", 2));
+    tmux.type("out.log");
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("append:", 2));
+    tmux.keys("Right");
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for_row(2, "can't write to file: File too large"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/out.log"));
+    tmux.keys("C-p");
+    ASSERT_TRUE(tmux.wait_for_row(2, "can't write to file: File too large"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/out.log"));
+    tmux.keys("Escape");
+    ASSERT_TRUE(tmux.wait_for("members of main at 0x00000000", 0));
+    EXPECT_TRUE(tmux.wait_for_row(3, "version : 514")) << "the program goes on with the edit";
+    EXPECT_FALSE(tmux.shows("EXIT="));
+    ASSERT_NO_FATAL_FAILURE(quit_to_save_question(tmux, "save changes to data.bin"));
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("EXIT=0"));
+    data[0] = 2;
+    data[1] = 2;
+    EXPECT_TRUE(read_file(dir_ + "/data.bin") == data);
 }
 
 // A file another program shortened is written up to the edit from the

@@ -1,11 +1,15 @@
 // Signals in a real terminal under tmux, in both programs: each signal that
-// ends the process gives the terminal back first, and after a stop the
-// program takes the terminal again and repaints at once.
+// ends the process gives the terminal back first (and takes the temporary
+// file of an outside edit along, as does a terminal gone meanwhile), and
+// after a stop the program takes the terminal again and repaints at once.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <thread>
 
 #include "tests/support/run_program.h"
 #include "tests/support/terminal_script.h"
@@ -48,6 +52,45 @@ TEST_P(TerminalSignals, EachEndingSignalGivesTheTerminalBackAndEndsTheProgram)
         EXPECT_TRUE(tmux.wait_for("MARK-BEFORE")) << c.name;
         EXPECT_FALSE(tmux.shows("members of main")) << c.name;
         EXPECT_EQ(read_file(dir_ + "/before"), read_file(dir_ + "/after")) << c.name;
+    }
+}
+
+// The temporary file that holds a field's bytes while an outside editor runs
+// goes with the program, whether a signal ends it or, the signal ignored,
+// the terminal it would come back to is gone.
+TEST_P(TerminalSignals, AnOutsideEditEndedLeavesNoTemporaryFile)
+{
+    int n = 0;
+    const struct {
+        const char* name;  // the signal sent, or null: the terminal closed
+        int number;
+        const char* setup;
+    } cases[] = {{"TERM", SIGTERM, ""}, {"HUP", SIGHUP, ""}, {nullptr, 0, "trap '' HUP && "}};
+    for (const auto& c : cases) {
+        const std::string what = c.name ? c.name : "terminal closed";
+        const std::string temp = dir_ + "/tmp" + std::to_string(n++);
+        std::filesystem::create_directory(temp);
+        {
+            TmuxSession tmux("terminal_signals", 80, 25,
+                             terminal_script(dir_, command_line(), "",
+                                             std::string(c.setup) + "export TMPDIR=" + shell_quoted(temp)));
+            ASSERT_TRUE(tmux.wait_for("members of main", 0)) << what;
+            tmux.keys("E");
+            ASSERT_TRUE(tmux.wait_for("command:", 2)) << what;
+            tmux.type("sh -c 'echo EDITING; read answer'");
+            tmux.keys("Enter");
+            ASSERT_TRUE(tmux.wait_for("EDITING")) << what;
+            EXPECT_FALSE(std::filesystem::is_empty(temp)) << what << ": the editor has its file";
+            if (c.name) {
+                ASSERT_TRUE(signal(c.name)) << what;
+                ASSERT_TRUE(tmux.wait_for("EXIT=" + std::to_string(128 + c.number))) << what;
+            }
+        }
+        // Ended with its server, the pane's program goes in its own time.
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!std::filesystem::is_empty(temp) && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_TRUE(std::filesystem::is_empty(temp)) << what;
     }
 }
 
