@@ -182,7 +182,8 @@ TEST(ChangedRanges, WithoutRoomForAMapTheRangesGoOnGrowing)
         limit_data_growth(std::size_t(64) << 20);
         if (void* map = std::calloc(size / 64 + 1, 8)) {
             std::free(map);
-            (void)!write(report, "the map's memory was not refused", 32);
+            const std::string why = "the map's memory was not refused";
+            (void)!write(report, why.data(), why.size());
             return 2;
         }
         std::mt19937 random(21);
