@@ -7,6 +7,21 @@
 
 namespace {
 
+// ThreadSanitizer keeps its own record of the calls in progress, of a fixed
+// number of frames, which a deep recursion fills long before an 8 MiB stack
+// runs out; under it the stack is taken to be no larger than this.
+#if defined(__SANITIZE_THREAD__)
+constexpr std::size_t stack_bytes_max = std::size_t(2) << 20;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr std::size_t stack_bytes_max = std::size_t(2) << 20;
+#else
+constexpr std::size_t stack_bytes_max = SIZE_MAX;
+#endif
+#else
+constexpr std::size_t stack_bytes_max = SIZE_MAX;
+#endif
+
 struct StackBounds {
     std::uintptr_t low = 0;
     std::size_t size = 0;
@@ -37,6 +52,11 @@ const StackBounds& thread_stack_bounds()
             auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
             b.size = assumed;
             b.low = here > assumed ? here - assumed : 0;
+        }
+        if (b.size > stack_bytes_max) {
+            // The top stays; the bottom comes up.
+            b.low += b.size - stack_bytes_max;
+            b.size = stack_bytes_max;
         }
         return b;
     }();

@@ -531,16 +531,15 @@ StopRanges stop_ranges(const bool* skippable) {
 #if defined(__SSE2__)
 // An aligned block of sixteen bytes. Scans read the whole block that holds
 // a text's NUL, which may run past the text's allocation though never past
-// its page: the address sanitizer is told not to check these reads, and is
-// never asked to inline this into code it checks.
-__attribute__((no_sanitize("address"))) inline __m128i load_block(const void* at) {
+// its page.
+__attribute__((ERE_READS_PAST_TEXT)) inline __m128i load_block(const void* at) {
   return _mm_load_si128(static_cast<const __m128i*>(at));
 }
 #endif
 
 #if defined(ERE_WIDE_SCANS)
 // As load_block, 32 bytes.
-__attribute__((target("avx2"), no_sanitize("address"))) inline __m256i load_wide_block(const void* at) {
+__attribute__((target("avx2"), ERE_READS_PAST_TEXT)) inline __m256i load_wide_block(const void* at) {
   return _mm256_load_si256(static_cast<const __m256i*>(at));
 }
 

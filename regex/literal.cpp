@@ -86,8 +86,8 @@ int search_one_byte_long(const EreLiteralFinder& f, const char* text, size_t len
 
 #if defined(__SSE2__)
 // Reads that may run past the text's allocation, though never off its
-// page: the address sanitizer is told not to check them.
-__attribute__((no_sanitize("address"))) inline __m128i load_any(const char* at, size_t offset) {
+// page.
+__attribute__((ERE_READS_PAST_TEXT)) inline __m128i load_any(const char* at, size_t offset) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(ere_address_past(at, offset)));
 }
 
@@ -133,7 +133,7 @@ int search_narrow_one_byte(const EreLiteralFinder& f, const char* text, size_t l
 #endif
 
 #if defined(ERE_WIDE_READS)
-__attribute__((target("avx2"), no_sanitize("address"))) inline __m256i load_any_wide(const char* at, size_t offset) {
+__attribute__((target("avx2"), ERE_READS_PAST_TEXT)) inline __m256i load_any_wide(const char* at, size_t offset) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ere_address_past(at, offset)));
 }
 

@@ -92,8 +92,8 @@ __attribute__((always_inline)) inline int search_rounds(const EreLiteralSetFinde
 }
 
 // Reads that may run past the text's allocation, though never off its
-// page: the address sanitizer is told not to check them.
-__attribute__((target("ssse3"), no_sanitize("address"))) inline __m128i load_any(const char* at, size_t offset) {
+// page.
+__attribute__((target("ssse3"), ERE_READS_PAST_TEXT)) inline __m128i load_any(const char* at, size_t offset) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(ere_address_past(at, offset)));
 }
 
@@ -133,7 +133,7 @@ __attribute__((target("ssse3"))) int search_narrow(const EreLiteralSetFinder& f,
   return search_rounds<NarrowRound<fold, prefix>>(f, text, length);
 }
 
-__attribute__((target("avx2"), no_sanitize("address"))) inline __m256i load_any_wide(const char* at, size_t offset) {
+__attribute__((target("avx2"), ERE_READS_PAST_TEXT)) inline __m256i load_any_wide(const char* at, size_t offset) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ere_address_past(at, offset)));
 }
 

@@ -76,10 +76,12 @@ bool use_linear(const EreProgram* program, const EreCaptures* captures) {
 }
 
 // Nodes a superset's tree may take before further back-references are
-// widened to any text. A tree's automaton has about as many states as the
-// tree has nodes, or more, so a tree larger than the automaton's states
-// seldom fits; stopping the copies there keeps those made so far, where a
-// tree too large would leave every back-reference any text.
+// widened to any text. Copies of groups that hold back-references of their
+// own can multiply without end, and a tree's automaton has about as many
+// states as the tree has nodes, or more, so a tree that reaches this many
+// seldom fits: its automaton fails and the second try below, with every
+// back-reference any text, is what is kept. The budget bounds the work
+// spent before that.
 constexpr int superset_nodes = ere_max_states;
 
 // The superset's program, built on first use: with copies of the groups,

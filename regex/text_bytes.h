@@ -18,6 +18,12 @@ inline bool ere_on_last_page(const char* text, std::size_t length, std::size_t l
   return ((at + length - 1) ^ (at + last)) < ere_page_bytes;
 }
 
+// For the vector reads that may run past the text's allocation, though
+// never off its page: the address and thread sanitizers both watch freed and
+// unallocated bytes and are told not to check these reads. A function that
+// carries it is not inlined into code they check.
+#define ERE_READS_PAST_TEXT no_sanitize("address", "thread")
+
 // The address `offset` bytes on from `at`, for reads past the text's end.
 inline const char* ere_address_past(const char* at, std::size_t offset) {
   return reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(at) + offset);

@@ -53,7 +53,6 @@ public:
     }
     // A map is made only to take a change, so it is never empty.
     bool empty() const { return ranges_.empty() && !map; }
-    bool mapped() const { return map != nullptr; }
     void clear();
 
     // Calls put(start, end) for each run of changed bytes, in order, until

@@ -254,7 +254,8 @@ void BatchParsers::give_records_to(SymbolRecords& to)
 // one, the helpers each parse their part of the last. The records join the
 // table in the order of their lines, so the table is as one thread would
 // have made it, and when memory runs out it holds the symbols of the lines
-// before the first one whose record could not be stored.
+// before the first one whose record could not be stored (where that falls
+// under a limit varies from run to run; see SymbolTable::load).
 bool SymbolTable::read_lines(std::FILE* f, Number bias, const SymbolLineFormat& format)
 {
     SymbolLineReader lines(f);
@@ -287,8 +288,10 @@ bool SymbolTable::read_lines(std::FILE* f, Number bias, const SymbolLineFormat& 
         } else {
             more = parsers.parse_while_reading(batch, next, lines);
             // Which part ran out first depends on how the threads ran; the
-            // batch is parsed again alone, so that where the table ends
-            // depends only on the memory there is.
+            // batch is parsed again alone, so that the table still ends at
+            // the first line this thread could not store. This thread may
+            // find memory a helper did not, as their arenas differ, and the
+            // load then goes on.
             ok = parsers.out_of_memory() ? parse_alone(batch) : keep_parts();
         }
     }

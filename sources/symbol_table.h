@@ -30,7 +30,12 @@ public:
     // sorts the whole table again. False when the file can't be opened or
     // read, the format is unknown, or memory runs out; when memory runs out,
     // the symbols of the lines before the first one that could not be
-    // stored stay, the same whichever thread met the failure.
+    // stored stay. Which line that is depends on more than the memory
+    // allowed: the allocator may give a parse thread an arena of its own,
+    // as the threads happen to run, so under one limit the table kept, and
+    // whether the load fails at all, can differ from run to run. The
+    // programs end whenever a load runs out (through their new-handler, or
+    // on the failure), so they never go on with part of a table.
     bool load(const char* path, const char* format, Number bias);
 
     // Largest distance from the nearest symbol below at which it still

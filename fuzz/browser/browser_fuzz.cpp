@@ -226,7 +226,9 @@ void setup_once()
     if (done)
         return;
     done = true;
-    // Removed, with what the inputs leave, when the fuzzer ends.
+    // Removed, with what the inputs leave, when the fuzzer ends through
+    // exit(), as it does after its runs; a crash, a timeout or an interrupt
+    // ends it through _Exit and leaves it behind.
     scratch_dir = make_scratch_dir();
     home_dir = open(".", O_RDONLY | O_DIRECTORY);
     if (home_dir < 0 || chdir(scratch_dir.c_str()) != 0)

@@ -96,7 +96,9 @@ void setup_once()
         return;
     done = true;
     // Includes resolve inside a directory of our own, never the caller's.
-    // libFuzzer ends through exit(), so the scratch goes with it.
+    // The scratch goes when libFuzzer ends through exit(), as it does after
+    // its runs; a crash, a timeout or an interrupt ends it through _Exit and
+    // leaves the scratch in the temporary folder.
     const std::string scratch_dir = make_scratch_dir();
     if (chdir(scratch_dir.c_str()) != 0)
         std::abort();

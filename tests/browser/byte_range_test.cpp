@@ -21,6 +21,7 @@
 #include "sources/mem_section.h"
 #include "tests/support/memory_console.h"
 #include "tests/support/run_program.h"
+#include "tests/support/scoped_env.h"
 
 // From browser/global_keys.h, whose program_path clashes with the test
 // support's function of that name.
@@ -47,31 +48,6 @@ public:
 
 private:
     int fd;
-};
-
-// An environment variable set for one test and put back as it was.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name_, const std::string& value) : name(name_)
-    {
-        const char* old = std::getenv(name);
-        had = old != nullptr;
-        if (had)
-            saved = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (had)
-            setenv(name, saved.c_str(), 1);
-        else
-            unsetenv(name);
-    }
-
-private:
-    const char* name;
-    bool had = false;
-    std::string saved;
 };
 
 // Commands answer their prompts from the queued keys; an empty queue is Esc.

@@ -289,8 +289,9 @@ TEST(OutOfMemory, EndsWithItsFatalLine)
     EXPECT_EXIT(out_of_memory_handler(), ::testing::ExitedWithCode(1), "^zj: out of memory\n$");
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
-// (The address sanitizer reports a huge allocation itself instead of failing it.)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// (The address and thread sanitizers report a huge allocation themselves
+// instead of failing it.)
 TEST(OutOfMemory, AFailedAllocationEndsTheProgram)
 {
     auto allocate_too_much = [] {

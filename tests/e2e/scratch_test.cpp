@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "tests/support/run_program.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/tmux_session.h"
 
 namespace {
@@ -70,9 +71,7 @@ TEST(Scratch, ASessionsSocketGoesWithIt)
     if (!tmux_available())
         GTEST_SKIP() << "tmux is not installed";
     const std::string dir = make_scratch_dir();
-    const char* old = std::getenv("TMUX_TMPDIR");
-    const std::string saved = old ? old : "";
-    setenv("TMUX_TMPDIR", dir.c_str(), 1);
+    const ScopedEnv tmux_tmpdir("TMUX_TMPDIR", dir);
     const std::string sockets = dir + "/tmux-" + std::to_string(getuid());
     {
         TmuxSession tmux("scratch", 40, 5, "echo READY; sleep 60");
@@ -83,10 +82,6 @@ TEST(Scratch, ASessionsSocketGoesWithIt)
         TmuxSession ended("scratch-ended", 40, 5, "true");
     }
     EXPECT_EQ(entries_in(sockets), 0);
-    if (old)
-        setenv("TMUX_TMPDIR", saved.c_str(), 1);
-    else
-        unsetenv("TMUX_TMPDIR");
 }
 
 }  // namespace

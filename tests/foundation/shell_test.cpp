@@ -8,29 +8,14 @@
 #include <unistd.h>
 
 #include "tests/support/run_program.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 
 struct Shell : ::testing::Test {
     std::string dir = make_scratch_dir();
-    std::string old_comspec;
-    bool had_comspec = false;
-    void SetUp() override
-    {
-        if (const char* c = std::getenv("COMSPEC")) {
-            had_comspec = true;
-            old_comspec = c;
-        }
-        unsetenv("COMSPEC");
-    }
-    void TearDown() override
-    {
-        if (had_comspec)
-            setenv("COMSPEC", old_comspec.c_str(), 1);
-        else
-            unsetenv("COMSPEC");
-        std::system(("rm -rf '" + dir + "'").c_str());
-    }
+    const ScopedEnv comspec{"COMSPEC", nullptr};
+    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
 };
 
 TEST_F(Shell, InterpreterIsComspecElseTheSystemShell)

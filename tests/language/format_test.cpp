@@ -12,6 +12,7 @@
 #include "sources/mem_section.h"
 #include "sources/symbol_table.h"
 #include "tests/language/ini_text.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 
@@ -147,23 +148,19 @@ TEST_F(FormatTest, TopBitSetShowsItsWholeMagnitude)
 
 TEST_F(FormatTest, TimeIsLocalTimeOrHexPaddedTo24)
 {
-    const char* tz = std::getenv("TZ");
-    std::string saved = tz ? tz : "";
-    setenv("TZ", "UTC", 1);
-    tzset();
-    Field* f = declare("", "n32 time f");
-    EXPECT_EQ(number_text(f, 0), "Thu Jan  1 00:00:00 1970");
-    EXPECT_EQ(number_text(f, 0x7FFFFFFF), "Tue Jan 19 03:14:07 2038");
-    EXPECT_EQ(number_text(f, 1000000000), "Sun Sep  9 01:46:40 2001");
-    if (wide_numbers) {
-        f = declare("", "n64 time f");
-        std::string t = number_text(f, Number(std::uint64_t(1) << 32));
-        EXPECT_EQ(t, "0x0000000100000000      ");
+    {
+        const ScopedEnv tz("TZ", "UTC");
+        tzset();
+        Field* f = declare("", "n32 time f");
+        EXPECT_EQ(number_text(f, 0), "Thu Jan  1 00:00:00 1970");
+        EXPECT_EQ(number_text(f, 0x7FFFFFFF), "Tue Jan 19 03:14:07 2038");
+        EXPECT_EQ(number_text(f, 1000000000), "Sun Sep  9 01:46:40 2001");
+        if (wide_numbers) {
+            f = declare("", "n64 time f");
+            std::string t = number_text(f, Number(std::uint64_t(1) << 32));
+            EXPECT_EQ(t, "0x0000000100000000      ");
+        }
     }
-    if (tz)
-        setenv("TZ", saved.c_str(), 1);
-    else
-        unsetenv("TZ");
     tzset();
 }
 

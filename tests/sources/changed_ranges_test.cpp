@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
+
+#include "tests/support/data_limit.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -122,7 +127,6 @@ TEST(ChangedRanges, PastTheLimitEveryChangedByteAndNoOtherIsKept)
         // Even offsets past the runs, enough to pass the limit.
         for (std::size_t i = 0; i < CHANGED_RANGES_MAX + 10; ++i)
             add(SectionOffset(200000 + i * 2));
-        ASSERT_TRUE(changes.mapped()) << c.name;
         std::mt19937 random(20);
         for (int i = 0; i < 5000; ++i)
             add(SectionOffset(random() % (CHANGED_RANGES_MAX * 10)));
@@ -133,24 +137,68 @@ TEST(ChangedRanges, PastTheLimitEveryChangedByteAndNoOtherIsKept)
         // A save ends the map; the ranges serve again.
         changes.clear();
         EXPECT_TRUE(changes.empty());
-        EXPECT_FALSE(changes.mapped());
         changes.add(7);
         EXPECT_EQ(dump(runs_of(changes)), "[7,8)") << c.name;
     }
 }
 
-// The section's size is what a map covers: changes the map could not hold
-// stay ranges, exact as ever.
+// The point of the map: past the limit, scattered changes take an eighth
+// of the section and no more. Kept as ranges, a change to every other byte
+// here would take 256 MiB.
+TEST(ChangedRanges, PastTheLimitScatteredChangesTakeAnEighthOfTheSection)
+{
+    if (memory_is_sanitized)
+        GTEST_SKIP() << "the sanitizer's allocator can't run under a memory limit";
+    const std::size_t size = std::size_t(64) << 20;
+    const RunResult r = run_in_child([&](int) {
+        ChangedRanges changes;
+        changes.set_size(size);
+        limit_data_growth(size / 8 + (std::size_t(16) << 20));
+        for (std::size_t o = 0; o < size; o += 2)
+            changes.add(SectionOffset(o));
+        std::size_t next = 0;
+        const bool exact = changes.each_run([&](SectionOffset start, SectionOffset end) {
+            const bool expected = start == next && end == start + 1;
+            next += 2;
+            return expected;
+        });
+        return exact && next == size ? 0 : 1;
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// When the memory for the map is refused, the changes stay ranges, exact as
+// ever, however many there are.
 TEST(ChangedRanges, WithoutRoomForAMapTheRangesGoOnGrowing)
 {
-    ChangedRanges changes;
-    std::set<SectionOffset> offsets;
-    for (std::size_t i = 0; i < CHANGED_RANGES_MAX + 100; ++i) {
-        changes.add(SectionOffset(i * 3));
-        offsets.insert(SectionOffset(i * 3));
-    }
-    EXPECT_FALSE(changes.mapped());
-    EXPECT_EQ(dump(runs_of(changes)), dump(ranges_of(offsets)));
+    if (memory_is_sanitized)
+        GTEST_SKIP() << "the sanitizer's allocator can't run under a memory limit";
+    // The largest section, whose map would take 480 MiB.
+    const std::size_t size = 0xF0000000u - 1;
+    const RunResult r = run_in_child([&](int report) {
+        ChangedRanges changes;
+        changes.set_size(size);
+        std::set<SectionOffset> offsets;
+        limit_data_growth(std::size_t(64) << 20);
+        if (void* map = std::calloc(size / 64 + 1, 8)) {
+            std::free(map);
+            const std::string why = "the map's memory was not refused";
+            (void)!write(report, why.data(), why.size());
+            return 2;
+        }
+        std::mt19937 random(21);
+        for (std::size_t i = 0; i < CHANGED_RANGES_MAX + 1000; ++i) {
+            const SectionOffset o = SectionOffset(random() % size);
+            changes.add(o);
+            offsets.insert(o);
+        }
+        for (SectionOffset o = 1000; o < 3000; ++o) {
+            changes.add(o);
+            offsets.insert(o);
+        }
+        return dump(runs_of(changes)) == dump(ranges_of(offsets)) ? 0 : 1;
+    });
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 #include "sources/symbol_lines.h"
 #include "sources/symbol_table.h"
 
+#include "tests/support/data_limit.h"
 #include "tests/support/run_program.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <malloc.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -151,42 +151,13 @@ TEST_F(OverLongLines, HoldNoMoreThanTheirHead)
     EXPECT_LT(peak_kilobytes() - before, 64 * 1024);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool memory_is_sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool memory_is_sanitized = true;
-#else
-constexpr bool memory_is_sanitized = false;
-#endif
-#else
-constexpr bool memory_is_sanitized = false;
-#endif
-
-// The process's private writable memory, which RLIMIT_DATA bounds. Unlike
-// the address space, it leaves out the reserved but unusable regions of
-// the allocator's per-thread heaps, which could otherwise grow unseen.
-std::size_t data_bytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    for (std::size_t kb; status >> key;)
-        if (key == "VmData:" && status >> kb)
-            return kb * 1024;
-    return 0;
-}
-
 // Loads the file in a child whose writable memory can grow by only extra
 // bytes: 0 when the load failed, 1 when it claimed success although some
 // of the want symbols are missing, 2 when it read them all.
 int load_under_limit(const std::string& path, std::size_t extra, int want)
 {
     const RunResult r = run_in_child([&](int) {
-        // Memory the parent freed but the allocator kept would otherwise
-        // serve the load without reaching the limit.
-        malloc_trim(0);
-        rlimit limit{data_bytes() + extra, RLIM_INFINITY};
-        setrlimit(RLIMIT_DATA, &limit);
+        limit_data_growth(extra);
         SymbolTable t;
         if (!t.load(path.c_str(), "arm", 0))
             return 0;
