@@ -5,7 +5,10 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <atomic>
 #include <new>
+
+#include <unistd.h>
 
 #include "browser/colour_schemes.h"
 #include "browser/command_line.h"
@@ -21,6 +24,18 @@
 
 void out_of_memory_handler()
 {
+    // The symbol loader's parse threads allocate too, and two of them may run
+    // out at once: only the first ends the program, as exit is not safe to
+    // enter twice; any other waits here until the process is gone.
+    // Running out again while ending leaves at once rather than wait on itself.
+    static std::atomic_flag ending = ATOMIC_FLAG_INIT;
+    thread_local bool this_thread_ends = false;
+    if (this_thread_ends)
+        _exit(1);
+    if (ending.test_and_set())
+        for (;;)
+            pause();
+    this_thread_ends = true;
     restore_screen();
     fatal_error("out of memory");
 }

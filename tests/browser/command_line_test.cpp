@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "browser/program.h"
@@ -287,6 +288,19 @@ TEST(OptionExpression, ReadsNumbersInAnyBase)
 TEST(OutOfMemory, EndsWithItsFatalLine)
 {
     EXPECT_EXIT(out_of_memory_handler(), ::testing::ExitedWithCode(1), "^zj: out of memory\n$");
+}
+
+// Parse threads may run out together: one fatal line, one exit, never a hang.
+TEST(OutOfMemory, ThreadsRunningOutTogetherEndTheProgramOnce)
+{
+    auto run_out_on_four_threads = [] {
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 4; ++i)
+            threads.emplace_back(out_of_memory_handler);
+        for (auto& t : threads)
+            t.join();
+    };
+    EXPECT_EXIT(run_out_on_four_threads(), ::testing::ExitedWithCode(1), "^zj: out of memory\n$");
 }
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
