@@ -7,13 +7,22 @@
 bool terminal_open(int* columns, int* rows);
 // Gives the terminal back exactly as it was found.
 void terminal_close();
-// Draws the PC's text screen and cursor. The first show after the machine
-// took a key is put off while more keys wait (a paste): the next show,
-// break check or wait makes it, unless another key is taken first.
+// Draws the PC's text screen and cursor. While keys wait to be taken (a
+// paste) and the machine goes on taking them, each screen would be replaced
+// by the next at once: the show is put off until the machine waits, or
+// takes no key for a moment (at work on something else, whose progress
+// shows).
 void terminal_show();
 // The machine is at work on other things than keys (a break check): a show
-// put off for keys waiting is drawn now.
+// put off is drawn once it has taken no key for that moment.
 void terminal_busy();
+// Draws the screen, whatever keys wait, then waits that many milliseconds
+// without reading the terminal; a resize or a continue is drawn at once.
+void terminal_pause(int milliseconds);
+// Reads what the terminal already holds, as far as there is room for it,
+// and makes every Ctrl-C waiting a key that no break check takes: typed
+// before the work now starting, they were typed as keys.
+void terminal_keep_break_keys();
 // Waits up to timeout_ms (-1: without end) for terminal input and turns what
 // came into BIOS key words and break signals. Draws the screen before it
 // waits, whatever keys were taken, and repaints after a resize. Reads
@@ -40,5 +49,7 @@ struct TerminalMachine {
     bool (*signal_event)(const TerminalKeyEvent& event);
     // The key into the keyboard buffer; false while the buffer is full.
     bool (*buffer_event)(const TerminalKeyEvent& event);
+    // Keys in the keyboard buffer, not yet taken.
+    int (*keys_waiting)();
 };
 void terminal_attach(const TerminalMachine* machine);
