@@ -64,8 +64,8 @@ const char* pc_getenv(const char* name);
 // What the break check does on DOS: the Ctrl-C that raised the break is taken
 // out of the key buffer, so it is not read again as a key.
 void pc_take_break_key();
-// For work that a break stops, as it starts: what has been typed already is
-// read, and every Ctrl-C waiting stays a key, which no break check takes.
+// For work that a break stops, as it starts: every Ctrl-C typed before it
+// stays a key, which no break check takes.
 void pc_keep_break_keys();
 
 // Break signal of Ctrl-Break; this machine has no SIGBREAK of its own.

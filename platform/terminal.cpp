@@ -15,6 +15,7 @@
 #include <chrono>
 #include <clocale>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +71,11 @@ struct Terminal {
     TerminalKeyQueue backlog;
     std::chrono::steady_clock::time_point last_input;
     std::chrono::steady_clock::time_point last_key_taken;
+    // Bytes read from the tty so far; those up to where the decoder has
+    // come; those typed before the work that a break stops began.
+    std::uint64_t bytes_read = 0;
+    std::uint64_t bytes_decoded = 0;
+    std::uint64_t typed_before_work = 0;
     std::string last_shown;  // screen state of the last draw
     bool show_put_off = false;  // a draw waits for the keys that came first
 };
@@ -268,12 +274,13 @@ void attribute_of(unsigned char a, attr_t* attrs, short* pair) {
 
 // The emulated PC: both break keys raise their signal and leave their
 // entry in the buffer; a Ctrl-C's is marked, for the break check to take.
-// A Ctrl-C behind keys still waiting was typed before whatever the machine
-// is doing now could be seen, so it is only the key it would be after
-// them: it breaks only when nothing waits before it.
+// A Ctrl-C typed before the work now under way, or behind keys still
+// waiting, was typed as a key, for after them: it breaks only when typed
+// during the work with nothing waiting before it.
 bool pc_signal_event(TerminalKeyEvent& e) {
     if (e.kind == TerminalKeyEvent::interrupt) {
-        if (tty().backlog.empty() && pc_keys_waiting() == 0) raise(SIGINT);
+        Terminal& t = tty();
+        if (t.bytes_decoded > t.typed_before_work && t.backlog.empty() && pc_keys_waiting() == 0) raise(SIGINT);
         else e.kind = TerminalKeyEvent::key;
     }
     if (e.kind == TerminalKeyEvent::brk) raise(SIGBREAK);
@@ -356,8 +363,10 @@ void give_back_signals() {
 void drain(bool final) {
     Terminal& t = tty();
     TerminalKeyEvent e;
-    while (!t.backlog.full() && t.decoder.next(&e, final))
+    while (!t.backlog.full() && t.decoder.next(&e, final)) {
+        t.bytes_decoded = t.bytes_read - t.decoder.held();
         if (attached ? attached->signal_event(e) : pc_signal_event(e)) t.backlog.push(e);
+    }
     refill();
 }
 
@@ -694,6 +703,7 @@ void terminal_wait_input(int timeout_ms) {
     }
     t.last_input = std::chrono::steady_clock::now();
     t.decoder.feed(buffer, static_cast<std::size_t>(got));
+    t.bytes_read += static_cast<std::uint64_t>(got);
     drain(false);
 }
 
@@ -709,10 +719,9 @@ bool terminal_drop_break_key() { return tty().backlog.drop_first_interrupt(); }
 void terminal_keep_break_keys() {
     Terminal& t = tty();
     if (!t.open) return;
-    // Each read takes at least a byte; the bound only stops a writer that
-    // never pauses from holding the work back.
-    for (int reads = 0; reads < 64 && input_pending() && t.backlog.room() > t.decoder.held(); ++reads)
-        terminal_wait_input(0);
+    int unread = 0;
+    if (ioctl(t.fd, FIONREAD, &unread) != 0 || unread < 0) unread = 0;
+    t.typed_before_work = t.bytes_read + static_cast<std::uint64_t>(unread);
     t.backlog.keep_interrupts_as_keys();
 }
 

@@ -19,9 +19,8 @@ void terminal_busy();
 // Draws the screen, whatever keys wait, then waits that many milliseconds
 // without reading the terminal; a resize or a continue is drawn at once.
 void terminal_pause(int milliseconds);
-// Reads what the terminal already holds, as far as there is room for it,
-// and makes every Ctrl-C waiting a key that no break check takes: typed
-// before the work now starting, they were typed as keys.
+// Work that a break stops starts: every Ctrl-C typed before it, read or
+// not, is a key that no break check takes.
 void terminal_keep_break_keys();
 // Waits up to timeout_ms (-1: without end) for terminal input and turns what
 // came into BIOS key words and break signals. Draws the screen before it

@@ -170,6 +170,30 @@ TEST_P(LineSearchLimits, InTheDosProgramACtrlCTypedDuringAFindStopsItAndIsNoKey)
     leave(t);
 }
 
+TEST_P(LineSearchLimits, ACtrlCPastedBehindAFindIsAKeyForAfterIt)
+{
+    const std::string xs = std::string(34, 'x') + "wxy";
+    write_file(dir + "/defs.ini", "def main {\n    n8 \"first\"\n    buf 37 asc \"xs\"\n}\n");
+    write_file(dir + "/data.bin", "\x01" + xs);
+    TmuxSession t("hopeless", 80, 25, command(""));
+    ASSERT_TRUE(t.wait_for("members of main at 0x00000000", 0));
+    t.keys("M-r");
+    ASSERT_TRUE(t.wait_for("ERE searching enabled", 2));
+    // Typed before the hopeless find began, the Ctrl-C does not stop it
+    // (in zj_dos32, where it is also a break key); Ctrl-Break does, and
+    // then the Ctrl-C pages down.
+    t.paste("/(x+)*\\1y\r\r\003");
+    ASSERT_TRUE(t.wait_for("searching for pattern ...", 2));
+    // The page down wipes the search's "interrupted" at once.
+    bool paged = false;
+    for (int tries = 0; tries < 3 && !paged; ++tries) {
+        t.hex_keys("1c");
+        paged = t.wait_for("1/2 1   1", 0);
+    }
+    EXPECT_TRUE(paged);
+    leave(t);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothPrograms, LineSearchLimits, ::testing::Values("zj_dos32", "ZJ_OS2"));
 
 }  // namespace
