@@ -1,5 +1,5 @@
 // Drawing in a real terminal under tmux: a resize is drawn at once, also in
-// the long pause of an auto-refresh; a paste of prompt answers is drawn now
+// the long pause of an auto-refresh and during a slide; a paste of prompt answers is drawn now
 // and then, not at each key; Ctrl-Cs pasted around finds page as typed.
 #include <gtest/gtest.h>
 
@@ -84,6 +84,26 @@ TEST_P(TerminalDrawing, AResizeDuringAnAutoRefreshsLongPauseIsDrawnAtOnce)
     EXPECT_TRUE(within(at_once, [&] { return shows_exactly(tmux, screen); }))
         << "after the growth:\n" << tmux.row(0) << "\n" << tmux.row(2);
     EXPECT_EQ(tmux.row(2), first_pass);
+}
+
+TEST_P(TerminalDrawing, AResizeDuringASlideThatDrawsNothingIsDrawnAtOnce)
+{
+    TmuxSession tmux("drawing", 80, 25, browser());
+    ASSERT_TRUE(tmux.wait_for("members of main at 0x00000000", 0));
+    tmux.keys("S-F1");
+    ASSERT_TRUE(tmux.wait_for("pattern (or blank)", 2));
+    tmux.type("nowhere in the sample");
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("pattern set", 2));
+    // A set-up that refreshes nothing while it slides, on without end.
+    tmux.paste("]\rn\r\r");
+    ASSERT_TRUE(tmux.wait_for_row(2, "power address sliding..."));
+    const std::vector<std::string> screen = tmux.screen();
+    tmux.resize(60, 20);
+    EXPECT_TRUE(within(std::chrono::milliseconds(3000), [&] { return shows_exactly(tmux, top_left(screen, 60, 20)); }))
+        << tmux.row(0);
+    tmux.resize(80, 25);
+    EXPECT_TRUE(within(std::chrono::milliseconds(3000), [&] { return shows_exactly(tmux, screen); })) << tmux.row(0);
 }
 
 // The writes the process has made, all descriptors together; -1 where the
