@@ -181,7 +181,7 @@ void auto_refresh(PanelManager& manager)
                        refresh_interval_index))
         return;
     refresh_interval_index = static_cast<int>(chosen - refresh_interval_items);
-    break_requested();
+    forget_breaks();
     for (unsigned pass = 0;; ++pass) {
         char text[] = "auto-refreshing .....";
         text[16 + pass % 5] = '*';

@@ -11,7 +11,7 @@ Panel* filtered(const Panel& panel, int wanted, const char* description, BuildNo
     Panel* built = panel.empty_copy();
     built->title_suffix = panel.title_suffix + description + filter_searcher.pattern();
     BuildNotes seen;
-    (void)break_requested();
+    forget_breaks();
     for (Line* line = panel.lines.first(); line; line = static_cast<Line*>(line->next)) {
         TextEnd end = TextEnd::whole;
         const String text = line->whole_text(&end);

@@ -89,7 +89,7 @@ void search_lines(Panel& panel, int forwards, const char* what, Test test)
     std::snprintf(message, sizeof message, "searching for %s ...", what);
     show_progress(message);
     // A break pressed before the search must not stop it.
-    (void)break_requested();
+    forget_breaks();
     Line* line = panel.current_line();
     int i = panel.current;
     for (;;) {
@@ -155,7 +155,7 @@ void Panel::tag_matching(int tag_value, const char* prompt, const char* progress
     // all as they were.
     std::vector<Line*> matching;
     unsigned cut_lines = 0;
-    (void)break_requested();
+    forget_breaks();
     for (Line* line = lines.first(); line; line = static_cast<Line*>(line->next)) {
         TextEnd end = TextEnd::whole;
         const String text = line->whole_text(&end);

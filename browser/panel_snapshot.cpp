@@ -11,7 +11,7 @@ Panel* Panel::snapshot(BuildNotes* notes) const
     built->title_suffix = title_suffix + ", snapshotted";
     BuildNotes seen;
     std::size_t kept = 0;
-    (void)break_requested();
+    forget_breaks();
     for (Line* line = lines.first(); line; line = static_cast<Line*>(line->next)) {
         TextEnd end = TextEnd::whole;
         const String text = line->whole_text(&end);

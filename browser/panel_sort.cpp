@@ -58,7 +58,7 @@ Panel* Panel::sort_lines(BuildNotes* notes) const
             *notes = seen;
         return nullptr;
     };
-    (void)break_requested();
+    forget_breaks();
     for (Line* line = lines.first(); line; line = static_cast<Line*>(line->next)) {
         TextEnd end = TextEnd::whole;
         String text = line->whole_text(&end);

@@ -135,7 +135,7 @@ void PanelData::run_slide(int direction)
     show_message("power address sliding...");
     park_and_flush();
     // A break pressed before the slide must not stop it.
-    (void)break_requested();
+    forget_breaks();
     for (;;) {
         if (break_requested()) {
             show_message("interrupted");

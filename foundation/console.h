@@ -35,6 +35,14 @@ void console_beep();
 std::int32_t console_displayable(std::int32_t code);
 std::int32_t console_read_key();
 std::int32_t console_break_pressed();
+// For work that a break stops, as it starts: a break that came before is
+// forgotten, and a break key typed before it that is also a key stays the
+// key it was typed as.
+void console_forget_break();
+// Makes all output visible, then waits that many milliseconds taking no
+// key; a change of the screen behind the console (a resized terminal) is
+// shown at once.
+void console_pause(std::uint32_t milliseconds);
 
 // Text typed at the console, in its code page, as the system takes it for
 // a file name or a command; and a name from the system as the console

@@ -1,8 +1,5 @@
 #include "foundation/polling.h"
 
-#include <cerrno>
-#include <ctime>
-
 #include "foundation/console.h"
 
 void loop_hook() {}
@@ -31,15 +28,17 @@ int break_within_step()
     return 1;
 }
 
+void forget_breaks()
+{
+    loop_hook();
+    break_put_back = 0;
+    console_forget_break();
+}
+
 int sleep_ms(unsigned milliseconds)
 {
-    // Nothing is drawn during the wait: what the caller drew is shown first,
-    // also while keys wait.
-    console_flush();
-    timespec left{time_t(milliseconds / 1000), long(milliseconds % 1000) * 1000000L};
-    while (nanosleep(&left, &left) != 0) {
-        if (errno != EINTR)
-            return -1;
-    }
+    // Nothing is drawn during the wait but a screen the terminal lost: what
+    // the caller drew is shown first, also while keys wait.
+    console_pause(milliseconds);
     return 0;
 }

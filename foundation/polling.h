@@ -14,5 +14,10 @@ void put_back_break();
 // break is handed back so that the loop around stops too.
 int break_within_step();
 
-// Shows the console, then waits that many milliseconds.
+// For a loop that a break stops, as it starts: a break that came before
+// must not stop it, and a Ctrl-C typed before it is the key it was typed as.
+void forget_breaks();
+
+// Shows the console, then waits that many milliseconds; a resized terminal
+// is drawn again at once.
 int sleep_ms(unsigned milliseconds);

@@ -37,7 +37,9 @@ bool buffer_key_event(const TerminalKeyEvent& event) {
     return os2_push_key(static_cast<std::uint8_t>(event.word & 0xFF), static_cast<std::uint8_t>(event.word >> 8));
 }
 
-const TerminalMachine session_machine = {session_view, os2_signal_key_event, buffer_key_event};
+int keys_in_buffer() { return static_cast<int>(os2_session().keys.size()); }
+
+const TerminalMachine session_machine = {session_view, os2_signal_key_event, buffer_key_event, keys_in_buffer};
 
 // The size of the terminal that shows the session, when one does.
 int terminal_columns = 0, terminal_rows = 0;
@@ -81,6 +83,8 @@ void os2_show() {
 void os2_wait_input(int timeout_ms) {
     if (os2_session().shown) terminal_wait_input(timeout_ms);
 }
+
+void os2_pause(int milliseconds) { terminal_pause(milliseconds); }
 
 void os2_session_start(int columns, int rows) { start(columns, rows, true); }
 

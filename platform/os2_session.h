@@ -39,6 +39,9 @@ void os2_show();
 // Waits for terminal input (timeout_ms -1: without end) when a terminal
 // shows the session.
 void os2_wait_input(int timeout_ms);
+// Shows the screen and waits that many milliseconds, taking no input; a
+// resized terminal is drawn again at once.
+void os2_pause(int milliseconds);
 
 // Starts a test session of that size: screen blank, cursor an underline at
 // the top left, keyboard echoing in ASCII mode, no keys, empty log. It never

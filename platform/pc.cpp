@@ -449,6 +449,12 @@ void pc_take_break_key() {
     if (!m.headless) terminal_drop_break_key();
 }
 
+void pc_keep_break_keys() {
+    Machine& m = pc();
+    if (!m.headless) terminal_keep_break_keys();
+    for (auto& k : m.keys) k.raised_break = false;
+}
+
 int pc_keys_waiting() { return static_cast<int>(pc().keys.size()); }
 int pc_video_mode() { return pc().mode; }
 int pc_video_columns() { return pc().columns; }
@@ -588,6 +594,9 @@ void pc_keyboard_interrupt() {
     last = now;
     terminal_wait_input(0);
 }
+
+// Without a terminal this is a plain wait.
+void pc_screen_pause(unsigned milliseconds) { terminal_pause(static_cast<int>(milliseconds)); }
 
 // For the terminal: what it shows.
 PcScreenView pc_screen_view() {

@@ -52,6 +52,9 @@ void pc_screen_show();
 // terminal input into the BIOS buffer, so break keys are seen while the
 // program computes.
 void pc_keyboard_interrupt();
+// Shows the screen and waits that many milliseconds, taking no key; a
+// resized terminal is drawn again at once.
+void pc_screen_pause(unsigned milliseconds);
 
 // The DOS environment: the process's own, except that the start-up of a
 // machine whose BIOS has a mode of the terminal's size describes it in
@@ -61,6 +64,9 @@ const char* pc_getenv(const char* name);
 // What the break check does on DOS: the Ctrl-C that raised the break is taken
 // out of the key buffer, so it is not read again as a key.
 void pc_take_break_key();
+// For work that a break stops, as it starts: every Ctrl-C typed before it
+// stays a key, which no break check takes.
+void pc_keep_break_keys();
 
 // Break signal of Ctrl-Break; this machine has no SIGBREAK of its own.
 #include <csignal>

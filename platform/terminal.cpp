@@ -15,6 +15,7 @@
 #include <chrono>
 #include <clocale>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,10 +70,19 @@ struct Terminal {
     // While it is full nothing more is read: the rest waits in the tty.
     TerminalKeyQueue backlog;
     std::chrono::steady_clock::time_point last_input;
+    std::chrono::steady_clock::time_point last_key_taken;
+    // Bytes read from the tty so far; those up to where the decoder has
+    // come; those typed before the work that a break stops began.
+    std::uint64_t bytes_read = 0;
+    std::uint64_t bytes_decoded = 0;
+    std::uint64_t typed_before_work = 0;
     std::string last_shown;  // screen state of the last draw
     bool show_put_off = false;  // a draw waits for the keys that came first
-    bool keys_taken = false;    // since the last show
 };
+
+// Taking no key for this long, the machine is at work on something else
+// than keys, whose progress shows; short enough not to be seen as a delay.
+constexpr std::chrono::milliseconds busy_after{50};
 
 Terminal& tty() {
     static Terminal t;
@@ -267,8 +277,15 @@ void attribute_of(unsigned char a, attr_t* attrs, short* pair) {
 
 // The emulated PC: both break keys raise their signal and leave their
 // entry in the buffer; a Ctrl-C's is marked, for the break check to take.
-bool pc_signal_event(const TerminalKeyEvent& e) {
-    if (e.kind == TerminalKeyEvent::interrupt) raise(SIGINT);
+// A Ctrl-C typed before the work now under way, or behind keys still
+// waiting, was typed as a key, for after them: it breaks only when typed
+// during the work with nothing waiting before it.
+bool pc_signal_event(TerminalKeyEvent& e) {
+    if (e.kind == TerminalKeyEvent::interrupt) {
+        Terminal& t = tty();
+        if (t.bytes_decoded > t.typed_before_work && t.backlog.empty() && pc_keys_waiting() == 0) raise(SIGINT);
+        else e.kind = TerminalKeyEvent::key;
+    }
     if (e.kind == TerminalKeyEvent::brk) raise(SIGBREAK);
     return true;
 }
@@ -349,8 +366,10 @@ void give_back_signals() {
 void drain(bool final) {
     Terminal& t = tty();
     TerminalKeyEvent e;
-    while (!t.backlog.full() && t.decoder.next(&e, final))
+    while (!t.backlog.full() && t.decoder.next(&e, final)) {
+        t.bytes_decoded = t.bytes_read - t.decoder.held();
         if (attached ? attached->signal_event(e) : pc_signal_event(e)) t.backlog.push(e);
+    }
     refill();
 }
 
@@ -360,17 +379,34 @@ bool input_pending() {
     return ioctl(tty().fd, FIONREAD, &count) == 0 && count > 0;
 }
 
-void handle_resize() {
-    resized = 0;
-    winsize ws{};
-    if (ioctl(tty().fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
-        resize_term(ws.ws_row, ws.ws_col);
-    build_leave_text();
-    clearok(curscr, TRUE);
-    // All of it again, changed or not: the terminal may show anything now.
-    tty().last_shown.clear();
-    tty().shown_style = -1;
-    terminal_show();
+void draw();
+
+// Signals that change what the terminal shows (a resize; a continue, after
+// which the shell may have drawn over us) are held back between the look
+// at what they set and the wait, which lets them in: none is slept through.
+struct HoldRedrawSignals {
+    sigset_t outside;
+    HoldRedrawSignals() {
+        sigset_t held;
+        sigemptyset(&held);
+        sigaddset(&held, SIGWINCH);
+        sigaddset(&held, SIGCONT);
+        sigprocmask(SIG_BLOCK, &held, &outside);
+    }
+    ~HoldRedrawSignals() { sigprocmask(SIG_SETMASK, &outside, nullptr); }
+    HoldRedrawSignals(const HoldRedrawSignals&) = delete;
+    HoldRedrawSignals& operator=(const HoldRedrawSignals&) = delete;
+    // Waits on fds (none when count is 0) up to timeout_ms (-1: without end)
+    // or until a signal comes.
+    int wait(pollfd* fds, nfds_t count, int timeout_ms) const {
+        timespec limit{timeout_ms / 1000, static_cast<long>(timeout_ms % 1000) * 1000000L};
+        return ppoll(fds, count, timeout_ms < 0 ? nullptr : &limit, &outside);
+    }
+};
+
+long ms_since(std::chrono::steady_clock::time_point then) {
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - then).count());
 }
 
 }  // namespace
@@ -502,11 +538,11 @@ void terminal_close() {
 
 namespace {
 
-// The machine's screen as it is now, whatever keys wait.
+// The machine's screen as it is now, whatever keys wait; after a resize all
+// of it again, changed or not: the terminal may show anything now.
 void draw() {
     Terminal& t = tty();
     t.show_put_off = false;
-    t.keys_taken = false;
     bool force = false;
     if (resized) {
         resized = 0;
@@ -579,17 +615,25 @@ void draw() {
 
 }  // namespace
 
+namespace {
+
+// Keys have come that the machine has not taken yet.
+bool keys_waiting() {
+    Terminal& t = tty();
+    if (!t.backlog.empty()) return true;
+    if ((attached ? attached->keys_waiting() : pc_keys_waiting()) > 0) return true;
+    return input_pending();
+}
+
+}  // namespace
+
 void terminal_show() {
     Terminal& t = tty();
     if (!t.open) return;
-    // While the machine takes keys and more wait than its buffer holds, or
-    // come already (a paste), each screen would be replaced by the next at
-    // once: the one show after a key is taken is put off. A second show
-    // without a key between means the machine is busy with other things
-    // (progress of work that takes no keys): it draws as ever.
-    bool put_off = t.keys_taken && (!t.backlog.empty() || input_pending());
-    t.keys_taken = false;
-    if (put_off) {
+    // Each screen would be replaced by the next at once while the machine
+    // takes keys that wait; put off, it is drawn when the machine waits or
+    // has taken no key for a moment.
+    if (ms_since(t.last_key_taken) < busy_after.count() && keys_waiting()) {
         t.show_put_off = true;
         return;
     }
@@ -598,13 +642,29 @@ void terminal_show() {
 
 void terminal_busy() {
     Terminal& t = tty();
-    if (t.open && t.show_put_off) draw();
+    if (t.open && t.show_put_off && ms_since(t.last_key_taken) >= busy_after.count()) draw();
+}
+
+void terminal_pause(int milliseconds) {
+    Terminal& t = tty();
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    HoldRedrawSignals hold;
+    if (t.open) draw();
+    for (;;) {
+        if (t.open && resized) draw();
+        auto now = std::chrono::steady_clock::now();
+        if (now >= end) return;
+        // Rounded up, so that the pause does not end early.
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now);
+        hold.wait(nullptr, 0, static_cast<int>(left.count()));
+    }
 }
 
 void terminal_wait_input(int timeout_ms) {
     Terminal& t = tty();
     if (!t.open) return;
-    if (resized) handle_resize();
+    HoldRedrawSignals hold;
+    if (resized) draw();
     drain(false);
     // Every byte read may become a key: no more is read than the backlog
     // has room for. While it is full the keys it holds are input enough,
@@ -617,8 +677,7 @@ void terminal_wait_input(int timeout_ms) {
     int wait = timeout_ms;
     bool may_flush = false;
     if (t.decoder.holding()) {
-        auto since = std::chrono::steady_clock::now() - t.last_input;
-        long left = t.escape_delay_ms - std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+        long left = t.escape_delay_ms - ms_since(t.last_input);
         if (left < 0) left = 0;
         if (wait < 0 || wait >= left) {
             wait = static_cast<int>(left);
@@ -629,9 +688,9 @@ void terminal_wait_input(int timeout_ms) {
     // input already there the poll does not wait.
     if (wait != 0 && !input_pending()) draw();
     pollfd p{t.fd, POLLIN, 0};
-    int n = poll(&p, 1, wait);
+    int n = hold.wait(&p, 1, wait);
     if (n < 0) {
-        if (errno == EINTR && resized) handle_resize();
+        if (errno == EINTR && resized) draw();
         return;
     }
     if (n == 0) {
@@ -649,19 +708,27 @@ void terminal_wait_input(int timeout_ms) {
     }
     t.last_input = std::chrono::steady_clock::now();
     t.decoder.feed(buffer, static_cast<std::size_t>(got));
+    t.bytes_read += static_cast<std::uint64_t>(got);
     drain(false);
 }
 
 void terminal_keys_taken() {
     Terminal& t = tty();
     if (!t.open) return;
-    // A show put off is replaced by the one that follows this key.
-    t.keys_taken = true;
-    t.show_put_off = false;
+    t.last_key_taken = std::chrono::steady_clock::now();
     drain(false);
 }
 
 bool terminal_drop_break_key() { return tty().backlog.drop_first_interrupt(); }
+
+void terminal_keep_break_keys() {
+    Terminal& t = tty();
+    if (!t.open) return;
+    int unread = 0;
+    if (ioctl(t.fd, FIONREAD, &unread) != 0 || unread < 0) unread = 0;
+    t.typed_before_work = t.bytes_read + static_cast<std::uint64_t>(unread);
+    t.backlog.keep_interrupts_as_keys();
+}
 
 void terminal_attach(const TerminalMachine* machine) {
     attached = machine;

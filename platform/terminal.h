@@ -11,13 +11,21 @@ void terminal_close();
 // given back (remove the program's own files); async-signal-safe. Null:
 // nothing.
 void terminal_set_ending_work(void (*work)());
-// Draws the PC's text screen and cursor. The first show after the machine
-// took a key is put off while more keys wait (a paste): the next show,
-// break check or wait makes it, unless another key is taken first.
+// Draws the PC's text screen and cursor. While keys wait to be taken (a
+// paste) and the machine goes on taking them, each screen would be replaced
+// by the next at once: the show is put off until the machine waits, or
+// takes no key for a moment (at work on something else, whose progress
+// shows).
 void terminal_show();
 // The machine is at work on other things than keys (a break check): a show
-// put off for keys waiting is drawn now.
+// put off is drawn once it has taken no key for that moment.
 void terminal_busy();
+// Draws the screen, whatever keys wait, then waits that many milliseconds
+// without reading the terminal; a resize or a continue is drawn at once.
+void terminal_pause(int milliseconds);
+// Work that a break stops starts: every Ctrl-C typed before it, read or
+// not, is a key that no break check takes.
+void terminal_keep_break_keys();
 // Waits up to timeout_ms (-1: without end) for terminal input and turns what
 // came into BIOS key words and break signals. Draws the screen before it
 // waits, whatever keys were taken, and repaints after a resize. Reads
@@ -44,5 +52,7 @@ struct TerminalMachine {
     bool (*signal_event)(const TerminalKeyEvent& event);
     // The key into the keyboard buffer; false while the buffer is full.
     bool (*buffer_event)(const TerminalKeyEvent& event);
+    // Keys in the keyboard buffer, not yet taken.
+    int (*keys_waiting)();
 };
 void terminal_attach(const TerminalMachine* machine);

@@ -29,3 +29,8 @@ bool TerminalKeyQueue::drop_first_interrupt() {
     }
     return false;
 }
+
+void TerminalKeyQueue::keep_interrupts_as_keys() {
+    for (std::size_t n = 0; n < count_; ++n)
+        if (entries_[at(n)].kind == TerminalKeyEvent::interrupt) entries_[at(n)].kind = TerminalKeyEvent::key;
+}

@@ -28,6 +28,9 @@ public:
     // Takes out the oldest Ctrl-C, keeping the order of the rest; false
     // when none waits.
     bool drop_first_interrupt();
+    // Every Ctrl-C waiting becomes a key like any other, which no break
+    // check takes.
+    void keep_interrupts_as_keys();
 
 private:
     // A key in four bytes: the BIOS word and the event's kind.

@@ -15,6 +15,8 @@
 // wants the console.
 std::int32_t console_break_pressed() { return 0; }
 void console_flush() {}
+void console_forget_break() {}
+void console_pause(std::uint32_t) {}
 
 namespace {
 

@@ -354,6 +354,14 @@ std::int32_t console_poll_key() {
     }
 }
 
+void console_forget_break() {
+    // A Ctrl-C that waits was typed before the work: it pages, as typed.
+    pc_keep_break_keys();
+    console_break_flag = 0;
+}
+
+void console_pause(std::uint32_t milliseconds) { pc_screen_pause(milliseconds); }
+
 std::int32_t console_break_pressed() {
     pc_keyboard_interrupt();
     if (console_break_flag == 0) return 0;

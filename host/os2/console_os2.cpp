@@ -292,6 +292,15 @@ std::int32_t console_poll_key() {
     return key_code(key_info);
 }
 
+void console_forget_break() {
+    // What has come is read first, so a break typed before the work is
+    // forgotten with the rest.
+    os2_keyboard_interrupt();
+    console_break_flag = 0;
+}
+
+void console_pause(std::uint32_t milliseconds) { os2_pause(static_cast<int>(milliseconds)); }
+
 std::int32_t console_break_pressed() {
     os2_keyboard_interrupt();
     if (console_break_flag == 0) return 0;

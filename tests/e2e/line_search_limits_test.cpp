@@ -2,7 +2,8 @@
 // terminal under tmux: a back-reference find over a field line of 125,000
 // characters, a find for the last value of a line of a million characters,
 // a find over lines that runaway nesting makes too long to keep, and
-// Ctrl-Break stopping a find that is hopeless within one line.
+// Ctrl-Break (and in zj_dos32 Ctrl-C) stopping a find that is hopeless
+// within one line.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -146,6 +147,50 @@ TEST_P(LineSearchLimits, BreakStopsAFindHopelessWithinOneLine)
     }
     ASSERT_TRUE(interrupted);
     EXPECT_NE(t.row(0).find("0/2 1   1"), std::string::npos) << t.row(0);
+    leave(t);
+}
+
+TEST_P(LineSearchLimits, InTheDosProgramACtrlCTypedDuringAFindStopsItAndIsNoKey)
+{
+    if (std::string(GetParam()) != "zj_dos32")
+        GTEST_SKIP() << "only zj_dos32 takes Ctrl-C as a break";
+    const std::string xs = std::string(34, 'x') + "wxy";
+    write_file(dir + "/defs.ini", "def main {\n    n8 \"first\"\n    buf 37 asc \"xs\"\n}\n");
+    write_file(dir + "/data.bin", "\x01" + xs);
+    TmuxSession t("hopeless", 80, 25, command(""));
+    ASSERT_TRUE(t.wait_for("members of main at 0x00000000", 0));
+    find_ere(t, "(x+)*\\1y");
+    ASSERT_TRUE(t.wait_for("searching for pattern ...", 2));
+    t.keys("C-c");
+    ASSERT_TRUE(t.wait_for("interrupted", 2));
+    // Read again as a key it would page down.
+    t.keys("A");
+    ASSERT_TRUE(t.wait_for("addresses shown", 2));
+    EXPECT_NE(t.row(0).find("0/2 1   1"), std::string::npos) << t.row(0);
+    leave(t);
+}
+
+TEST_P(LineSearchLimits, ACtrlCPastedBehindAFindIsAKeyForAfterIt)
+{
+    const std::string xs = std::string(34, 'x') + "wxy";
+    write_file(dir + "/defs.ini", "def main {\n    n8 \"first\"\n    buf 37 asc \"xs\"\n}\n");
+    write_file(dir + "/data.bin", "\x01" + xs);
+    TmuxSession t("hopeless", 80, 25, command(""));
+    ASSERT_TRUE(t.wait_for("members of main at 0x00000000", 0));
+    t.keys("M-r");
+    ASSERT_TRUE(t.wait_for("ERE searching enabled", 2));
+    // Typed before the hopeless find began, the Ctrl-C does not stop it
+    // (in zj_dos32, where it is also a break key); Ctrl-Break does, and
+    // then the Ctrl-C pages down.
+    t.paste("/(x+)*\\1y\r\r\003");
+    ASSERT_TRUE(t.wait_for("searching for pattern ...", 2));
+    // The page down wipes the search's "interrupted" at once.
+    bool paged = false;
+    for (int tries = 0; tries < 3 && !paged; ++tries) {
+        t.hex_keys("1c");
+        paged = t.wait_for("1/2 1   1", 0);
+    }
+    EXPECT_TRUE(paged);
     leave(t);
 }
 

@@ -363,6 +363,22 @@ TEST_F(Console, TheBreakCheckTakesTheCtrlCThatRaisedTheBreak) {
     }
 }
 
+TEST_F(Console, WorkThatABreakStopsForgetsAnEarlierBreakAndLeavesItsCtrlCAKey) {
+    open_on(PcAdapter::vga);
+    ASSERT_TRUE(pc_push_key(0x1E61, false));
+    ASSERT_TRUE(pc_push_key(0x2E03, true));
+    std::raise(SIGINT);
+    console_forget_break();
+    EXPECT_EQ(console_break_pressed(), 0);
+    // A break during the work takes no Ctrl-C typed before it.
+    std::raise(SIGINT);
+    EXPECT_EQ(console_break_pressed(), 1);
+    std::vector<std::int32_t> codes;
+    while (pc_keys_waiting() > 0) codes.push_back(console_read_key());
+    EXPECT_EQ(codes, (std::vector<std::int32_t>{0x61, 3}));
+    console_close();
+}
+
 TEST_F(Console, AnIgnoredInterruptStaysIgnoredAndCloseGivesBackTheOldHandlers) {
     struct sigaction ignore {}, old_int {}, old_break {};
     ignore.sa_handler = SIG_IGN;

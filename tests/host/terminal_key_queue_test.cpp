@@ -1,6 +1,7 @@
 // The keys typed ahead of the machine's buffer: a ring that keeps their
 // order through every wrap, refuses a key when full without losing one,
-// and takes out a Ctrl-C that raised the break from among the rest.
+// takes out a Ctrl-C that raised the break from among the rest, and can
+// make every Ctrl-C waiting a plain key.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -105,6 +106,18 @@ TEST(TerminalKeyQueue, DroppingABreakKeyTakesTheOldestCtrlCAndKeepsTheRestInOrde
         EXPECT_EQ(q.drop_first_interrupt(), c.dropped);
         expect_same(take_all(q), c.after);
     }
+}
+
+TEST(TerminalKeyQueue, CtrlCsKeptAsKeysStayInOrderAndNoBreakCheckTakesThem) {
+    TerminalKeyQueue q;
+    // Across the wrap, so every entry is reached where it lies.
+    for (std::size_t n = 0; n < terminal_key_queue_capacity - 2; ++n) q.push(key(0));
+    for (std::size_t n = 0; n < terminal_key_queue_capacity - 2; ++n) q.pop();
+    for (const TerminalKeyEvent& e : {ctrl_c, key(1), ctrl_break, ctrl_c, key(2), ctrl_c}) q.push(e);
+    q.keep_interrupts_as_keys();
+    EXPECT_FALSE(q.drop_first_interrupt());
+    const TerminalKeyEvent paged = key(ctrl_c.word);
+    expect_same(take_all(q), {paged, key(1), ctrl_break, paged, key(2), paged});
 }
 
 TEST(TerminalKeyQueue, AFullQueueTakesAKeyAgainOnceABreakKeyIsDropped) {

@@ -1,8 +1,10 @@
 // An in-memory console for tests; see memory_console.h.
 #include "tests/support/memory_console.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <deque>
 #include <vector>
 
@@ -253,6 +255,17 @@ std::int32_t console_read_key() {
 }
 
 std::int32_t console_poll_key() { return st().keys.empty() ? 0 : st().keys.front(); }
+
+// As a poll that drops what it finds, so that breaks every so many polls
+// fall as they did when work began with a poll.
+void console_forget_break() { (void)console_break_pressed(); }
+
+void console_pause(std::uint32_t milliseconds) {
+    console_flush();
+    timespec left{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
 
 std::int32_t console_break_pressed() {
     State& s = st();
