@@ -167,6 +167,17 @@ bool TmuxSession::wait_until(const std::function<bool()>& ready, std::chrono::mi
     }
 }
 
+bool TmuxSession::hex_keys_until(const std::string& bytes, const std::function<bool()>& ready)
+{
+    const bool came = wait_until([&] {
+        hex_keys(bytes);
+        return wait_until(ready, std::chrono::seconds(3));
+    });
+    if (!came)
+        dump_screen();
+    return came;
+}
+
 std::vector<std::string> TmuxSession::settled_screen(std::chrono::milliseconds limit)
 {
     std::vector<std::string> last = screen();

@@ -48,6 +48,10 @@ public:
     // Looks again, after short pauses, until ready() holds or limit has
     // passed, and whether it held; false at once when the server has ended.
     bool wait_until(const std::function<bool()>& ready, std::chrono::milliseconds limit = screen_wait_limit);
+    // Sends bytes (as hex_keys does) again, some seconds apart, until ready()
+    // holds, and whether it came: for a break that a program drops as a stale
+    // one when it lands before the program looks for it.
+    bool hex_keys_until(const std::string& bytes, const std::function<bool()>& ready);
     // The screen once two looks a moment apart agree, as a draw may be
     // caught half done; the last look when it never settles within limit.
     std::vector<std::string> settled_screen(std::chrono::milliseconds limit = screen_wait_limit);
