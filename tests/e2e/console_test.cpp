@@ -39,7 +39,18 @@ TEST_P(ConsoleEcho, ShowsEveryGlyphAndKeyCodeAndRestoresTheTerminal) {
     const SizeCase& c = GetParam();
     TmuxSession tmux("console", c.columns, c.rows, script("0 0"));
     ASSERT_TRUE(tmux.wait_for(c.size_text)) << "console_echo did not start";
-    std::vector<std::string> screen = tmux.screen();
+    // The size may show before the grid below it is all drawn.
+    std::vector<std::string> screen;
+    const auto whole = [&] {
+        if (screen.size() < static_cast<std::size_t>(c.rows) || trimmed(screen[1]) != c.size_text) return false;
+        for (int r = 0; r < c.grid_rows_shown; ++r)
+            if (trimmed(screen[2 + r]) != trimmed(grid_rows[r])) return false;
+        return true;
+    };
+    tmux.wait_until([&] {
+        screen = tmux.screen();
+        return whole();
+    });
     ASSERT_GE(screen.size(), static_cast<std::size_t>(c.rows));
     EXPECT_EQ(trimmed(screen[1]), c.size_text);
     for (int r = 0; r < c.grid_rows_shown; ++r) EXPECT_EQ(trimmed(screen[2 + r]), trimmed(grid_rows[r])) << r;

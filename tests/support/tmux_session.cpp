@@ -37,6 +37,12 @@ constexpr std::chrono::milliseconds pause_between_looks{25};
 // A draw may reach tmux in pieces, some way apart on a busy machine.
 constexpr std::chrono::milliseconds settled_for{200};
 
+// After what a wait looked for has come: the rest of its draw follows at
+// once, and a screen that goes on changing (a slide, a refresh) is not
+// waited out.
+constexpr std::chrono::milliseconds draw_done_for{60};
+constexpr std::chrono::milliseconds draw_done_limit{1000};
+
 // Keys are sent one command at a time, so the program reads them apart.
 void pause_after_keys() { std::this_thread::sleep_for(std::chrono::milliseconds(150)); }
 
@@ -178,7 +184,9 @@ bool TmuxSession::hex_keys_until(const std::string& bytes, const std::function<b
     return came;
 }
 
-std::vector<std::string> TmuxSession::settled_screen(std::chrono::milliseconds limit)
+// The screen once it has not changed for quiet, or the last look when limit
+// passes first.
+std::vector<std::string> TmuxSession::quiet_screen(std::chrono::milliseconds quiet, std::chrono::milliseconds limit)
 {
     std::vector<std::string> last = screen();
     auto same_since = std::chrono::steady_clock::now();
@@ -189,10 +197,15 @@ std::vector<std::string> TmuxSession::settled_screen(std::chrono::milliseconds l
                 last = now;
                 same_since = std::chrono::steady_clock::now();
             }
-            return std::chrono::steady_clock::now() - same_since >= settled_for;
+            return std::chrono::steady_clock::now() - same_since >= quiet;
         },
         limit);
     return last;
+}
+
+std::vector<std::string> TmuxSession::settled_screen(std::chrono::milliseconds limit)
+{
+    return quiet_screen(settled_for, limit);
 }
 
 void TmuxSession::dump_screen()
@@ -212,6 +225,8 @@ bool TmuxSession::wait_for(const std::string& text, int r)
     });
     if (!seen)
         dump_screen();
+    else
+        quiet_screen(draw_done_for, draw_done_limit);
     return seen;
 }
 
@@ -220,6 +235,8 @@ bool TmuxSession::wait_for_row(int r, const std::string& text)
     const bool seen = wait_until([&] { return row(r) == text; });
     if (!seen)
         dump_screen();
+    else
+        quiet_screen(draw_done_for, draw_done_limit);
     return seen;
 }
 

@@ -41,9 +41,11 @@ public:
     std::vector<std::string> coloured_screen();
     bool shows(const std::string& text);
     // Waits until row r (any row when -1) holds text; false, with the screen
-    // written to standard error, when it never comes.
+    // written to standard error, when it never comes. Once it has come, waits
+    // a moment more for the screen to stop changing, as the draw that brought
+    // it may be caught half done.
     bool wait_for(const std::string& text, int r = -1);
-    // Waits until row r is exactly text.
+    // Waits until row r is exactly text, as wait_for does.
     bool wait_for_row(int r, const std::string& text);
     // Looks again, after short pauses, until ready() holds or limit has
     // passed, and whether it held; false at once when the server has ended.
@@ -67,6 +69,7 @@ private:
     // What a tmux command writes, and whether it succeeded.
     bool query(const std::string& args, std::string* out);
     void dump_screen();
+    std::vector<std::string> quiet_screen(std::chrono::milliseconds quiet, std::chrono::milliseconds limit);
     std::string server_;
     bool ended_reported_ = false;
 };
