@@ -44,7 +44,18 @@ TEST_P(Os2ConsoleEcho, ShowsEveryGlyphAndKeyCodeAndRestoresTheTerminal) {
     const SizeCase& c = GetParam();
     TmuxSession tmux("console_os2", c.columns, c.rows, script("0 0"));
     ASSERT_TRUE(tmux.wait_for(c.size_text)) << "console_echo_os2 did not start";
-    std::vector<std::string> screen = tmux.screen();
+    // The size may show before the grid below it is all drawn.
+    std::vector<std::string> screen;
+    const auto whole = [&] {
+        if (screen.size() < static_cast<std::size_t>(c.rows) || trimmed(screen[1]) != c.size_text) return false;
+        for (int r = 0; r < c.grid_rows_shown; ++r)
+            if (trimmed(screen[2 + r]) != trimmed(grid_rows[r])) return false;
+        return true;
+    };
+    tmux.wait_until([&] {
+        screen = tmux.screen();
+        return whole();
+    });
     ASSERT_GE(screen.size(), static_cast<std::size_t>(c.rows));
     EXPECT_EQ(trimmed(screen[1]), c.size_text);
     for (int r = 0; r < c.grid_rows_shown; ++r) EXPECT_EQ(trimmed(screen[2 + r]), trimmed(grid_rows[r])) << r;
@@ -59,6 +70,8 @@ TEST_P(Os2ConsoleEcho, ShowsEveryGlyphAndKeyCodeAndRestoresTheTerminal) {
     tmux.keys("Escape");
     tmux.keys("x");
     tmux.keys("Escape");
+    tmux.keys("y");
+    EXPECT_TRUE(tmux.wait_for("0079")) << "one Esc at a time must not end it";
     EXPECT_FALSE(tmux.shows("EXIT=")) << "one Esc at a time must not end it";
     end(tmux);
 }
@@ -91,16 +104,18 @@ TEST_F(Os2ConsoleEcho, CtrlCIsAKeyAndCtrlBackslashABreak) {
 TEST_F(Os2ConsoleEcho, ARequestedSizeIsSetAndAResizeRepaints) {
     TmuxSession tmux("console_os2", 100, 60, script("80 50"));
     ASSERT_TRUE(tmux.wait_for("80x50"));
+    // tmux tells the program its new size some time after it changes its
+    // own, and on a shrink keeps the cursor's row in view by dropping rows
+    // at the top: the repaint is what is waited for.
     tmux.resize(60, 20);
     tmux.keys("b");
     ASSERT_TRUE(tmux.wait_for("0062"));
-    std::vector<std::string> screen = tmux.screen();
-    ASSERT_GE(screen.size(), 20u);
-    EXPECT_EQ(trimmed(screen[17]), trimmed(grid_rows[15]));
+    EXPECT_TRUE(tmux.wait_for_row(17, trimmed(grid_rows[15])));
     tmux.resize(100, 60);
     tmux.keys("c");
     ASSERT_TRUE(tmux.wait_for("0063"));
-    EXPECT_EQ(trimmed(tmux.screen()[24]), "");  // row 24 of 50, below the grid
+    EXPECT_TRUE(tmux.wait_for_row(24, ""));  // row 24 of 50, below the grid
+    EXPECT_TRUE(tmux.wait_for_row(17, trimmed(grid_rows[15])));
     end(tmux);
 }
 

@@ -140,12 +140,7 @@ TEST_P(LineSearchLimits, BreakStopsAFindHopelessWithinOneLine)
     ASSERT_TRUE(t.wait_for("searching for pattern ...", 2));
     // A break that lands before the search's own start is dropped as a
     // stale one, so it is sent again until one stops the search.
-    bool interrupted = false;
-    for (int tries = 0; tries < 3 && !interrupted; ++tries) {
-        t.hex_keys("1c");
-        interrupted = t.wait_for("interrupted", 2);
-    }
-    ASSERT_TRUE(interrupted);
+    ASSERT_TRUE(t.hex_keys_until("1c", [&] { return t.row(2).find("interrupted") != std::string::npos; }));
     EXPECT_NE(t.row(0).find("0/2 1   1"), std::string::npos) << t.row(0);
     leave(t);
 }

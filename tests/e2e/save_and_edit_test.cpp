@@ -13,7 +13,6 @@
 #include <string>
 #include <cstdio>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -25,14 +24,14 @@ namespace {
 // The first row that is exactly text, once one is; -1 when none comes.
 int wait_for_whole_row(TmuxSession& tmux, const std::string& text)
 {
-    for (int tries = 0; tries < 100; ++tries) {
+    int found = -1;
+    tmux.wait_until([&] {
         const std::vector<std::string> rows = tmux.screen();
         const auto at = std::find(rows.begin(), rows.end(), text);
-        if (at != rows.end())
-            return int(at - rows.begin());
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return -1;
+        found = at != rows.end() ? int(at - rows.begin()) : -1;
+        return found >= 0;
+    });
+    return found;
 }
 
 class KeptEdits : public ::testing::TestWithParam<const char*> {

@@ -53,12 +53,7 @@ TEST_P(Slide, SlidesToTheMatchAndStopsOnBreak)
     ASSERT_TRUE(t.wait_for("power address sliding...", 2));
     // A break that lands before the slide's first poll is discarded as a
     // stale one, so it is sent again until one stops the slide.
-    bool interrupted = false;
-    for (int tries = 0; tries < 3 && !interrupted; ++tries) {
-        t.hex_keys("1c");
-        interrupted = t.wait_for("interrupted", 2);
-    }
-    ASSERT_TRUE(interrupted);
+    ASSERT_TRUE(t.hex_keys_until("1c", [&] { return t.row(2).find("interrupted") != std::string::npos; }));
     EXPECT_EQ(t.row(0).find("members of main at 0x00000010"), std::string::npos) << t.row(0);
 
     // Backwards the bound is where the set-up started, so the match is found
@@ -84,12 +79,8 @@ TEST_P(Slide, ASlidePastedBeforeManyKeysShowsThatItSlides)
         // The break is read behind the keys; one that lands before the
         // slide's first poll is dropped, so it is sent again until the keys
         // come.
-        bool ended = false;
-        for (int tries = 0; tries < 3 && !ended; ++tries) {
-            t.hex_keys("1c");
-            ended = t.wait_for_row(2, "keystroke not valid at this time");
-        }
-        ASSERT_TRUE(ended) << slide;
+        ASSERT_TRUE(t.hex_keys_until("1c", [&] { return t.row(2) == "keystroke not valid at this time"; }))
+            << slide;
     }
 
     ASSERT_NO_FATAL_FAILURE(quit(t));

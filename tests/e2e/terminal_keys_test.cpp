@@ -3,12 +3,14 @@
 // during a shell command go with its answer, keys arrive as the terminal's
 // description and tty settings define them, and a Ctrl-C that raised the
 // break is no key afterwards.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/console_echo_screen.h"
@@ -107,7 +109,8 @@ TEST_P(TerminalKeys, KeysTypedDuringAShellCommandGoWithTheAnswer)
     ASSERT_TRUE(tmux.wait_for("members of main", 0));
     tmux.keys("!");
     ASSERT_TRUE(tmux.wait_for("command:", 2));
-    tmux.type("sleep 1");
+    // The command runs until the test has typed all its keys.
+    tmux.type("until [ -e typed ]; do sleep 0.05; done");
     tmux.keys("Enter");
     // The user's own screen is back while the command runs.
     ASSERT_TRUE(tmux.wait_for("MARK-BEFORE"));
@@ -116,6 +119,7 @@ TEST_P(TerminalKeys, KeysTypedDuringAShellCommandGoWithTheAnswer)
     tmux.type("?1+2");
     tmux.keys("Enter");
     tmux.keys("Enter");
+    write_file(dir_ + "/typed", "");
     ASSERT_TRUE(tmux.wait_for_row(2, "executed ok"));
     // A prompt opened by the keys after the answer would take this key too.
     tmux.keys("A");
@@ -144,6 +148,23 @@ std::string mebibyte_of_cursor_keys()
     return paste;
 }
 
+// The bytes a terminal holds that its reader has not read yet; -1 when it
+// cannot be asked.
+int keys_waiting_in(const std::string& tty)
+{
+    const int fd = open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    int waiting = -1;
+    if (ioctl(fd, FIONREAD, &waiting) != 0)
+        waiting = -1;
+    close(fd);
+    return waiting;
+}
+
+// A terminal's queue holds 4096 bytes.
+constexpr int terminal_queue_nearly_full = 4000;
+
 class LongPaste : public TerminalKeys {
 protected:
     void SetUp() override
@@ -161,9 +182,7 @@ protected:
         const std::string lines = "/" + std::to_string(long_paste_lines);
         const std::string answer = " " + std::to_string(long_paste_steps) + lines;
         // Far longer than the keys take, on a busy machine too.
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-        while (!tmux.shows(answer) && std::chrono::steady_clock::now() < give_up)
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        tmux.wait_until([&] { return tmux.shows(answer); }, std::chrono::minutes(3));
         ASSERT_TRUE(tmux.wait_for(answer, 0));
         tmux.keys("Home");
         EXPECT_TRUE(tmux.wait_for(" 0" + lines, 0));
@@ -190,8 +209,19 @@ TEST_P(LongPaste, ComesWholeAfterAnAutoRefreshThatTookNoKeys)
     TmuxSession tmux("terminal_keys", 132, 43, terminal_script(dir_, command_line()));
     ASSERT_TRUE(tmux.wait_for(" 0/" + std::to_string(long_paste_lines), 0));
     ASSERT_NO_FATAL_FAILURE(start_auto_refresh(tmux));
+    const std::string tty = tmux.pane_format("#{pane_tty}");
     tmux.paste(mebibyte_of_cursor_keys());
-    std::this_thread::sleep_for(std::chrono::seconds(4));
+    // The keys fill the terminal's own queue, and the refreshing goes on
+    // through passes while they wait.
+    EXPECT_TRUE(tmux.wait_until([&] { return keys_waiting_in(tty) >= terminal_queue_nearly_full; }))
+        << keys_waiting_in(tty) << " bytes wait in " << tty;
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::string shown = tmux.row(2);
+        EXPECT_TRUE(tmux.wait_until([&] {
+            const std::string now = tmux.row(2);
+            return now != shown && now.rfind("auto-refreshing ", 0) == 0;
+        })) << shown;
+    }
     EXPECT_TRUE(tmux.shows("auto-refreshing "));
     ASSERT_EQ(std::system(("kill -QUIT " + read_file(dir_ + "/pid")).c_str()), 0);
     expect_all_keys_taken(tmux);
@@ -278,12 +308,11 @@ TEST(TerminalBreakKey, ACtrlCThatStopsAutoRefreshingIsNotReadAgainAsAKey)
     ASSERT_NO_FATAL_FAILURE(start_auto_refresh(tmux));
     tmux.keys("C-c");
     ASSERT_TRUE(tmux.wait_for_row(2, "auto-refreshing stopped"));
-    // Read as key 3 it would page down and wipe the message.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_EQ(tmux.row(2), "auto-refreshing stopped");
-    EXPECT_EQ(tmux.row(0), title);
+    // Read as key 3 it would page down, moving the title's line number; a
+    // key after it that leaves the title alone shows once it has been taken.
     tmux.keys("A");
-    EXPECT_TRUE(tmux.wait_for("addresses shown", 2));
+    EXPECT_TRUE(tmux.wait_for_row(2, "addresses shown"));
+    EXPECT_EQ(tmux.row(0), title);
     quit(tmux);
 }
 

@@ -34,6 +34,19 @@ protected:
     std::string dir_;
 };
 
+// The cursor comes to be shown or hidden, and at x,y, as "1 x,y" says: the
+// program places it once it has drawn what the keys did.
+::testing::AssertionResult cursor_comes_to(TmuxSession& tmux, const std::string& expected)
+{
+    std::string cursor;
+    if (tmux.wait_until([&] {
+            cursor = tmux.pane_format("#{cursor_flag} #{cursor_x},#{cursor_y}");
+            return cursor == expected;
+        }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the cursor is " << cursor << ", not " << expected;
+}
+
 TEST_P(TerminalKinds, TheCursorShowsAtEveryPrompt)
 {
     for (const char* term : {"xterm-256color", "tmux-256color", "screen", "screen-256color", "linux"}) {
@@ -42,13 +55,13 @@ TEST_P(TerminalKinds, TheCursorShowsAtEveryPrompt)
         tmux.type("?");
         ASSERT_TRUE(tmux.wait_for("evaluate:", 2)) << term;
         tmux.type("12");
-        EXPECT_EQ(tmux.pane_format("#{cursor_flag} #{cursor_x},#{cursor_y}"), "1 12,2") << term;
+        EXPECT_TRUE(cursor_comes_to(tmux, "1 12,2")) << term;
         tmux.keys("Escape");
         // Between prompts the cursor hides, and comes back at the next.
         ASSERT_TRUE(tmux.wait_for("aborted", 2)) << term;
         tmux.type("$");
         ASSERT_TRUE(tmux.wait_for("variable:", 2)) << term;
-        EXPECT_EQ(tmux.pane_format("#{cursor_flag} #{cursor_x},#{cursor_y}"), "1 10,2") << term;
+        EXPECT_TRUE(cursor_comes_to(tmux, "1 10,2")) << term;
         tmux.keys("Escape");
         quit(tmux, term);
     }

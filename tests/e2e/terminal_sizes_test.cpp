@@ -43,7 +43,8 @@ protected:
     void expect_screen(TmuxSession& tmux, int columns, int rows, const std::string& what)
     {
         ASSERT_TRUE(tmux.wait_for("members of main", 0)) << what;
-        EXPECT_EQ(static_cast<int>(tmux.row(0).size()), columns) << what << ": " << tmux.row(0);
+        EXPECT_TRUE(tmux.wait_until([&] { return static_cast<int>(tmux.row(0).size()) == columns; }))
+            << what << ": " << tmux.row(0);
         tmux.keys("M-v");
         ASSERT_TRUE(tmux.wait_for("filename:", 2)) << what;
         tmux.type("lines.txt");
@@ -71,52 +72,65 @@ protected:
     {
         return terminal_script(dir_, shell_quoted(program_path(program)) + " " + args + " " + sample_argument());
     }
-    // The screen once two looks in a row agree: a draw may be caught half
+    // The screen once it has stopped changing: a draw may be caught half
     // done.
-    static std::vector<std::string> settled_screen(TmuxSession& tmux)
+    static std::vector<std::string> settled_screen(TmuxSession& tmux) { return tmux.settled_screen(); }
+    // Whether shown is screen (columns by rows) at the top left, cut to the
+    // terminal where it is smaller, and nothing beside or below it.
+    static bool is_top_left_of(const std::vector<std::string>& shown, const std::vector<std::string>& screen,
+                               int columns, int rows)
     {
-        std::vector<std::string> last = tmux.screen();
-        for (int i = 0; i < 50; ++i) {
-            std::vector<std::string> now = tmux.screen();
-            if (now == last)
-                return now;
-            last = now;
+        if (shown.empty())
+            return false;
+        for (int r = 0; r < static_cast<int>(shown.size()); ++r) {
+            std::string expected = r < rows && r < static_cast<int>(screen.size()) ? screen[r] : "";
+            expected = expected.substr(0, static_cast<std::size_t>(columns));
+            while (!expected.empty() && expected.back() == ' ')
+                expected.pop_back();
+            if (shown[r] != expected)
+                return false;
         }
-        return last;
+        return true;
     }
-    // The terminal shows screen (columns by rows) at its top left, cut to
-    // the terminal where it is smaller, and nothing beside or below it;
-    // false, with what differs, otherwise.
+    // Whether the cursor, shown or hidden, stands within columns and rows;
+    // where it stands goes to at.
+    static bool cursor_is_within(TmuxSession& tmux, int columns, int rows, std::string* at)
+    {
+        *at = tmux.pane_format("#{cursor_x} #{cursor_y}");
+        int x = -1, y = -1;
+        return std::sscanf(at->c_str(), "%d %d", &x, &y) == 2 && x >= 0 && x < columns && y >= 0 && y < rows;
+    }
+    // The terminal comes to show screen (columns by rows) at its top left,
+    // cut to the terminal where it is smaller, and nothing beside or below
+    // it, and, with cursor_too, the cursor within it; false, with what
+    // differs, when it does not in time.
     static ::testing::AssertionResult shows_at_top_left(TmuxSession& tmux, const std::vector<std::string>& screen,
-                                                        int columns, int rows)
+                                                        int columns, int rows, bool cursor_too = false)
     {
         std::vector<std::string> shown;
-        for (int i = 0; i < 50; ++i) {
-            shown = settled_screen(tmux);
-            bool same = true;
-            for (int r = 0; r < static_cast<int>(shown.size()) && same; ++r) {
-                std::string expected = r < rows && r < static_cast<int>(screen.size()) ? screen[r] : "";
-                expected = expected.substr(0, static_cast<std::size_t>(columns));
-                while (!expected.empty() && expected.back() == ' ')
-                    expected.pop_back();
-                same = shown[r] == expected;
-            }
-            if (same)
-                return ::testing::AssertionSuccess();
-        }
-        auto failure = ::testing::AssertionFailure() << "the terminal shows:\n";
+        std::string at;
+        if (tmux.wait_until([&] {
+                shown = tmux.screen();
+                return is_top_left_of(shown, screen, columns, rows) &&
+                       (!cursor_too || cursor_is_within(tmux, columns, rows, &at));
+            }))
+            return ::testing::AssertionSuccess();
+        auto failure = ::testing::AssertionFailure();
+        if (is_top_left_of(shown, screen, columns, rows))
+            return failure << "the cursor stands at " << at;
+        failure << "the terminal shows:\n";
         for (const std::string& line : shown)
             failure << "| " << line << "\n";
         return failure;
     }
     static std::string size_of(TmuxSession& tmux) { return tmux.pane_format("#{window_width}x#{window_height}"); }
-    // The cursor, shown or hidden, stands within the screen's columns and rows.
+    // The cursor, shown or hidden, comes to stand within the screen's
+    // columns and rows.
     static void expect_cursor_within(TmuxSession& tmux, int columns, int rows, const std::string& what)
     {
-        std::string at = tmux.pane_format("#{cursor_x} #{cursor_y}");
-        int x = -1, y = -1;
-        ASSERT_EQ(std::sscanf(at.c_str(), "%d %d", &x, &y), 2) << what << ": " << at;
-        EXPECT_TRUE(x >= 0 && x < columns && y >= 0 && y < rows) << what << ": cursor at " << at;
+        std::string at;
+        EXPECT_TRUE(tmux.wait_until([&] { return cursor_is_within(tmux, columns, rows, &at); }))
+            << what << ": cursor at " << at;
     }
     std::string dir_;
 };
@@ -183,7 +197,10 @@ TEST_F(TerminalSizes, LargerTerminalsShowTheLargestScreenAtTheTopLeft)
 }
 
 // The screen keeps its size while the terminal changes its own: larger, it
-// stays at the top left; smaller, its top left shows; back, all of it.
+// stays at the top left; smaller, its top left shows; back, all of it. tmux
+// changes its own grid at once but tells the program some time later, and
+// on a shrink keeps the cursor's row in view by dropping rows at the top:
+// what the program draws at the new size is what is waited for.
 TEST_F(TerminalSizes, ResizingTheTerminalKeepsTheScreensSize)
 {
     const int columns = 132, rows = 50;
@@ -199,9 +216,9 @@ TEST_F(TerminalSizes, ResizingTheTerminalKeepsTheScreensSize)
                                    std::to_string(size.rows);
             tmux.resize(size.columns, size.rows);
             ASSERT_EQ(size_of(tmux), std::to_string(size.columns) + "x" + std::to_string(size.rows)) << in;
-            EXPECT_TRUE(shows_at_top_left(tmux, screen, std::min(columns, size.columns), std::min(rows, size.rows)))
+            EXPECT_TRUE(
+                shows_at_top_left(tmux, screen, std::min(columns, size.columns), std::min(rows, size.rows), true))
                 << in;
-            expect_cursor_within(tmux, std::min(columns, size.columns), std::min(rows, size.rows), in);
         }
         expect_screen(tmux, columns, rows, what);
         EXPECT_EQ(read_file(dir_ + "/before"), read_file(dir_ + "/after")) << what;

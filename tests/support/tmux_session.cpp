@@ -1,5 +1,7 @@
 #include "tests/support/tmux_session.h"
 
+#include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,18 +15,33 @@
 
 namespace {
 
-std::string output_of(const std::string& command)
+// What command writes, and its exit status; -1 when it could not be run.
+int output_of(const std::string& command, std::string* out)
 {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
-            out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
+    out->clear();
+    FILE* p = popen(command.c_str(), "r");
+    if (!p)
+        return -1;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
+        out->append(buffer, n);
+    const int status = pclose(p);
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// Short, so that a wait ends soon after what it waits for shows; long enough
+// that the looks leave the machine to the program and tmux.
+constexpr std::chrono::milliseconds pause_between_looks{25};
+
+// A draw may reach tmux in pieces, some way apart on a busy machine.
+constexpr std::chrono::milliseconds settled_for{200};
+
+// After what a wait looked for has come: the rest of its draw follows at
+// once, and a screen that goes on changing (a slide, a refresh) is not
+// waited out.
+constexpr std::chrono::milliseconds draw_done_for{60};
+constexpr std::chrono::milliseconds draw_done_limit{1000};
 
 // Keys are sent one command at a time, so the program reads them apart.
 void pause_after_keys() { std::this_thread::sleep_for(std::chrono::milliseconds(150)); }
@@ -106,7 +123,10 @@ void TmuxSession::resize(int columns, int rows)
 std::vector<std::string> TmuxSession::coloured_screen()
 {
     std::vector<std::string> lines;
-    std::istringstream in(output_of(tmux() + " capture-pane -e -p -t t"));
+    std::string out;
+    if (!query("capture-pane -e -p -t t", &out))
+        return lines;
+    std::istringstream in(out);
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
@@ -123,7 +143,10 @@ bool TmuxSession::shows(const std::string& text)
 std::vector<std::string> TmuxSession::screen()
 {
     std::vector<std::string> lines;
-    std::istringstream in(output_of(tmux() + " capture-pane -p -t t"));
+    std::string out;
+    if (!query("capture-pane -p -t t", &out))
+        return lines;
+    std::istringstream in(out);
     for (std::string line; std::getline(in, line);) {
         while (!line.empty() && line.back() == ' ')
             line.pop_back();
@@ -138,38 +161,117 @@ std::string TmuxSession::row(int r)
     return r >= 0 && r < static_cast<int>(rows.size()) ? rows[r] : std::string();
 }
 
+bool TmuxSession::wait_until(const std::function<bool()>& ready, std::chrono::milliseconds limit)
+{
+    const auto give_up = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (ready())
+            return true;
+        if (!alive() || std::chrono::steady_clock::now() >= give_up)
+            return false;
+        std::this_thread::sleep_for(pause_between_looks);
+    }
+}
+
+bool TmuxSession::hex_keys_until(const std::string& bytes, const std::function<bool()>& ready)
+{
+    const bool came = wait_until([&] {
+        hex_keys(bytes);
+        return wait_until(ready, std::chrono::seconds(3));
+    });
+    if (!came)
+        dump_screen();
+    return came;
+}
+
+// The screen once it has not changed for quiet, or the last look when limit
+// passes first.
+std::vector<std::string> TmuxSession::quiet_screen(std::chrono::milliseconds quiet, std::chrono::milliseconds limit)
+{
+    std::vector<std::string> last = screen();
+    auto same_since = std::chrono::steady_clock::now();
+    wait_until(
+        [&] {
+            std::vector<std::string> now = screen();
+            if (now != last) {
+                last = now;
+                same_since = std::chrono::steady_clock::now();
+            }
+            return std::chrono::steady_clock::now() - same_since >= quiet;
+        },
+        limit);
+    return last;
+}
+
+std::vector<std::string> TmuxSession::settled_screen(std::chrono::milliseconds limit)
+{
+    return quiet_screen(settled_for, limit);
+}
+
+void TmuxSession::dump_screen()
+{
+    for (const std::string& line : screen())
+        std::fprintf(stderr, "| %s\n", line.c_str());
+}
+
 bool TmuxSession::wait_for(const std::string& text, int r)
 {
-    for (int i = 0; i < 100; ++i) {
+    const bool seen = wait_until([&] {
         std::vector<std::string> rows = screen();
         for (int k = 0; k < static_cast<int>(rows.size()); ++k)
             if ((r < 0 || k == r) && rows[k].find(text) != std::string::npos)
                 return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    for (const std::string& line : screen())
-        std::fprintf(stderr, "| %s\n", line.c_str());
-    return false;
+        return false;
+    });
+    if (!seen)
+        dump_screen();
+    else
+        quiet_screen(draw_done_for, draw_done_limit);
+    return seen;
 }
 
 bool TmuxSession::wait_for_row(int r, const std::string& text)
 {
-    for (int i = 0; i < 100; ++i) {
-        if (row(r) == text)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    for (const std::string& line : screen())
-        std::fprintf(stderr, "| %s\n", line.c_str());
-    return false;
+    const bool seen = wait_until([&] { return row(r) == text; });
+    if (!seen)
+        dump_screen();
+    else
+        quiet_screen(draw_done_for, draw_done_limit);
+    return seen;
 }
 
 std::string TmuxSession::pane_format(const std::string& format)
 {
-    std::string out = output_of(tmux() + " display-message -p -t t " + shell_quoted(format));
+    std::string out;
+    if (!query("display-message -p -t t " + shell_quoted(format), &out))
+        return std::string();
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
         out.pop_back();
     return out;
+}
+
+bool TmuxSession::alive()
+{
+    // A look that could not be made says nothing of the server.
+    std::string out;
+    const int status = output_of(tmux() + " has-session -t t 2>/dev/null", &out);
+    if (status == 0 || status == -1)
+        return true;
+    if (!ended_reported_) {
+        ended_reported_ = true;
+        ADD_FAILURE() << "the tmux server " << server_
+                      << " has ended under the test: the program's terminal is gone";
+    }
+    return false;
+}
+
+bool TmuxSession::query(const std::string& args, std::string* out)
+{
+    if (output_of(tmux() + " " + args + " 2>/dev/null", out) == 0)
+        return true;
+    out->clear();
+    alive();
+    return false;
 }
 
 std::string TmuxSession::tmux() const { return "tmux -L " + server_ + " -f /dev/null"; }
