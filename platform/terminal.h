@@ -2,11 +2,26 @@
 // ncurses. Leaves out mouse input and any output but the text screen.
 #pragma once
 
+#include <cstdint>
+
 // Takes over the terminal (raw input, PC colours); false when there is no
 // terminal to take. Gives its size.
 bool terminal_open(int* columns, int* rows);
 // Gives the terminal back exactly as it was found.
 void terminal_close();
+// A command that had the terminal (given back to it) has ended. What was
+// typed while it ran and it did not read is dropped; from now until the next
+// open the terminal keeps keys as typed and makes no break signals, and the
+// settings the command left are the user's, given back by the next close or
+// at exit. False when the terminal was never ours or is open.
+bool terminal_hold_keys();
+// Reads the answer to a question shown on the user's screen while keys are
+// held: first the keys read ahead of the command (take_key gives those of
+// the machine's buffer, oldest first), then those typed, up to the first
+// Enter, Ctrl-J, Ctrl-C, Ctrl-\ or caught signal. Echoes the answer and ends
+// its line; the keys after it stay, in order, for the machine. False when
+// keys are not held.
+bool terminal_read_answer(bool (*take_key)(std::uint16_t* word));
 // Draws the PC's text screen and cursor. The first show after the machine
 // took a key is put off while more keys wait (a paste): the next show,
 // break check or wait makes it, unless another key is taken first.
