@@ -394,13 +394,17 @@ void release_held_keys() {
 
 // Decodes what has come into the backlog, as far as it has room, and moves
 // it on into the machine's buffer. Signals are raised as each key is
-// decoded, however many keys wait before it.
-void drain(bool final) {
+// decoded, however many keys wait before it. True when a key was decoded.
+bool drain(bool final) {
     Terminal& t = tty();
     TerminalKeyEvent e;
-    while (!t.backlog.full() && t.decoder.next(&e, final))
+    bool decoded = false;
+    while (!t.backlog.full() && t.decoder.next(&e, final)) {
+        decoded = true;
         if (attached ? attached->signal_event(e) : pc_signal_event(e)) t.backlog.push(e);
+    }
     refill();
+    return decoded;
 }
 
 // Bytes the tty has and we have not read.
@@ -761,7 +765,8 @@ void terminal_wait_input(int timeout_ms) {
     Terminal& t = tty();
     if (!t.open) return;
     if (resized) handle_resize();
-    drain(false);
+    // Keys read before (those after a question's answer) are input enough.
+    if (drain(false)) return;
     // Every byte read may become a key: no more is read than the backlog
     // has room for. While it is full the keys it holds are input enough,
     // and what comes after them waits in the tty, holding back its writer.
