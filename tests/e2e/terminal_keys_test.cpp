@@ -1,11 +1,14 @@
 // Keys in a real terminal under tmux: a long paste reaches the browser
 // whole, an auto-refresh shows its passes while pasted keys wait, keys typed
-// during a shell command go with its answer, keys arrive as the terminal's
+// during a shell command are dropped, keys arrive as the terminal's
 // description and tty settings define them, and a Ctrl-C that raised the
 // break is no key afterwards.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -101,25 +104,52 @@ TEST_P(TerminalKeys, AnAutoRefreshPastedBeforeManyKeysShowsItsPasses)
     quit(tmux);
 }
 
-TEST_P(TerminalKeys, KeysTypedDuringAShellCommandGoWithTheAnswer)
+TEST_P(TerminalKeys, KeysTypedDuringAShellCommandAreDropped)
 {
+    const std::string fifo = dir_ + "/go";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     TmuxSession tmux("terminal_keys", 80, 25, browser());
     ASSERT_TRUE(tmux.wait_for("members of main", 0));
     tmux.keys("!");
     ASSERT_TRUE(tmux.wait_for("command:", 2));
-    tmux.type("sleep 1");
+    tmux.type("read x < go");
     tmux.keys("Enter");
-    // The user's own screen is back while the command runs.
+    // The user's own screen is back while the command runs, and it waits
+    // for the test.
     ASSERT_TRUE(tmux.wait_for("MARK-BEFORE"));
     tmux.type("abc");
     tmux.keys("Enter");
     tmux.type("?1+2");
     tmux.keys("Enter");
     tmux.keys("Enter");
+    int fd = -1;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (fd < 0 && std::chrono::steady_clock::now() < give_up) {
+        fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_GE(fd, 0) << "the command never waited";
+    ASSERT_EQ(write(fd, "\n", 1), 1);
+    close(fd);
+    // None of them answers the question, nor reaches the browser.
+    ASSERT_TRUE(tmux.wait_for("press return to return to zj"));
+    tmux.keys("Enter");
     ASSERT_TRUE(tmux.wait_for_row(2, "executed ok"));
-    // A prompt opened by the keys after the answer would take this key too.
+    // A prompt opened by those keys would take this key too.
     tmux.keys("A");
     EXPECT_TRUE(tmux.wait_for_row(2, "addresses shown"));
+    quit(tmux);
+}
+
+// All read by the browser before the command runs: the Enter after it
+// answers the question, and what follows is the browser's.
+TEST_P(TerminalKeys, APasteAheadOfACommandAnswersItsQuestion)
+{
+    TmuxSession tmux("terminal_keys", 80, 25, browser());
+    ASSERT_TRUE(tmux.wait_for("members of main", 0));
+    tmux.paste("!echo X\r\r?1+2\r\r");
+    EXPECT_TRUE(tmux.wait_for_row(2, "equals 3"));
     quit(tmux);
 }
 
