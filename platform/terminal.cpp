@@ -284,9 +284,15 @@ bool buffer_event(const TerminalKeyEvent& e) {
     return pc_push_key(e.word, e.kind == TerminalKeyEvent::interrupt);
 }
 
-void refill() {
+// True when a key moved.
+bool refill() {
     Terminal& t = tty();
-    while (!t.backlog.empty() && buffer_event(t.backlog.front())) t.backlog.pop();
+    bool moved = false;
+    while (!t.backlog.empty() && buffer_event(t.backlog.front())) {
+        t.backlog.pop();
+        moved = true;
+    }
+    return moved;
 }
 
 // What gives the terminal back in a hurry: attributes and cursor normal, the
@@ -394,7 +400,8 @@ void release_held_keys() {
 
 // Decodes what has come into the backlog, as far as it has room, and moves
 // it on into the machine's buffer. Signals are raised as each key is
-// decoded, however many keys wait before it. True when a key was decoded.
+// decoded, however many keys wait before it. True when a key was decoded or
+// moved on.
 bool drain(bool final) {
     Terminal& t = tty();
     TerminalKeyEvent e;
@@ -403,8 +410,7 @@ bool drain(bool final) {
         decoded = true;
         if (attached ? attached->signal_event(e) : pc_signal_event(e)) t.backlog.push(e);
     }
-    refill();
-    return decoded;
+    return refill() || decoded;
 }
 
 // Bytes the tty has and we have not read.
@@ -765,7 +771,8 @@ void terminal_wait_input(int timeout_ms) {
     Terminal& t = tty();
     if (!t.open) return;
     if (resized) handle_resize();
-    // Keys read before (those after a question's answer) are input enough.
+    // Keys read before (those after a question's answer, which took keys
+    // out of the machine's buffer) are input enough.
     if (drain(false)) return;
     // Every byte read may become a key: no more is read than the backlog
     // has room for. While it is full the keys it holds are input enough,

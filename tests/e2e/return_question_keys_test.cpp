@@ -264,12 +264,19 @@ TEST_P(ReturnQuestionKeys, KeysTypedWhileTheCommandRunsAreDroppedAndTheQuestionW
 }
 
 // Pasted at once: the browser has read all of it before the first command
-// runs; the Enter after that command answers its question.
+// runs; the first Enter after that command answers its question, whatever
+// stands before it on the line, and what follows is the browser's. The
+// lines fill both programs' keyboard buffers (16 and 64 keys) to the Enter,
+// and the longest goes on into the keys waiting for them; each paste comes
+// in one read of the terminal.
 TEST_P(ReturnQuestionKeys, KeysReadAheadOfACommandAnswerItsQuestion)
 {
-    program_->send("!echo X\r\r" + marking_command("after"));
-    questions_ = 1;
-    ASSERT_NO_FATAL_FAILURE(answer_marking_command("after"));
+    for (std::size_t line : {0, 15, 63, 150}) {
+        const std::string mark = "ahead" + std::to_string(line);
+        program_->send("!echo X\r" + std::string(line, 'a') + "\r" + marking_command(mark));
+        ++questions_;
+        ASSERT_NO_FATAL_FAILURE(answer_marking_command(mark)) << line;
+    }
     quit();
 }
 
