@@ -13,7 +13,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <poll.h>
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
+#include "tests/support/waiting_command.h"
 
 namespace {
 
@@ -100,16 +100,24 @@ public:
             ++n;
         return n;
     }
+    // Whether it has ended, its status then kept.
+    bool ended()
+    {
+        int status = 0;
+        if (!ended_ && waitpid(pid_, &status, WNOHANG) == pid_) {
+            ended_ = true;
+            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        return ended_;
+    }
+    std::string state() { return ended() ? "ended with status " + std::to_string(status_) : "still running"; }
     // The exit status, or 128 + the signal that ended it; -1 when it goes on.
     int wait_for_exit()
     {
         const auto give_up = std::chrono::steady_clock::now() + time_limit;
         while (std::chrono::steady_clock::now() < give_up) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                ended_ = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
+            if (ended())
+                return status_;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return -1;
@@ -132,6 +140,7 @@ private:
     pid_t pid_ = -1;
     int master_ = -1;
     bool ended_ = false;
+    int status_ = -1;
     std::thread reader_;
     std::mutex mutex_;
     std::string output_;
@@ -156,17 +165,7 @@ protected:
     void run_waiting_command()
     {
         program_->send("!read x < go\r");
-        const std::string fifo = dir_ + "/go";
-        const auto give_up = std::chrono::steady_clock::now() + time_limit;
-        int fd = -1;
-        while (fd < 0 && std::chrono::steady_clock::now() < give_up) {
-            fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd < 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        ASSERT_GE(fd, 0) << "the command never waited";
-        ASSERT_EQ(write(fd, "\n", 1), 1);
-        close(fd);
+        ASSERT_TRUE(let_go_on(dir_ + "/go")) << "the command never waited";
         ASSERT_TRUE(program_->wait_for(question, ++questions_));
     }
     // Waits for a file a command wrote.
@@ -185,7 +184,7 @@ protected:
     static std::string marking_command(const std::string& name) { return "!echo " + name + " > " + name + "\r"; }
     void answer_marking_command(const std::string& name)
     {
-        ASSERT_TRUE(wait_for_file(name, name + "\n")) << name;
+        ASSERT_TRUE(wait_for_file(name, name + "\n")) << name << ", the program " << program_->state();
         ASSERT_TRUE(program_->wait_for(question, ++questions_)) << name;
         program_->send("\r");
     }
@@ -242,19 +241,11 @@ TEST_P(ReturnQuestionKeys, ABreakKeyRightAfterTheAnswerEndsNothing)
 TEST_P(ReturnQuestionKeys, KeysTypedWhileTheCommandRunsAreDroppedAndTheQuestionWaits)
 {
     program_->send("!read x < go\r");
-    const std::string fifo = dir_ + "/go";
-    const auto give_up = std::chrono::steady_clock::now() + time_limit;
-    int fd = -1;
-    while (fd < 0 && std::chrono::steady_clock::now() < give_up) {
-        fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd < 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_GE(fd, 0);
+    const int fd = open_when_read(dir_ + "/go");
+    ASSERT_GE(fd, 0) << "the command never waited";
     // Typed at the command's screen, which does not read them.
     program_->send("abc\r" + marking_command("lost") + "\r");
-    ASSERT_EQ(write(fd, "\n", 1), 1);
-    close(fd);
+    ASSERT_TRUE(let_go_on(fd));
     ASSERT_TRUE(program_->wait_for(question, ++questions_));
     // The question still waits: the keys after its answer make a command.
     program_->send("\r" + marking_command("kept"));

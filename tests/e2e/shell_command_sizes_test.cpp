@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <dirent.h>
-#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -15,6 +14,7 @@
 
 #include "tests/support/run_program.h"
 #include "tests/support/tmux_session.h"
+#include "tests/support/waiting_command.h"
 
 namespace {
 
@@ -59,22 +59,6 @@ protected:
         while (std::chrono::steady_clock::now() < give_up) {
             if (run_program({"/bin/sh", "-c", "stty size < \"$0\"", tty}).out == wanted)
                 return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-    // Lets the waiting command go on, once it waits.
-    bool release_command()
-    {
-        const std::string fifo = dir_ + "/go";
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < give_up) {
-            int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) {
-                const bool written = write(fd, "\n", 1) == 1;
-                close(fd);
-                return written;
-            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return false;
@@ -124,7 +108,7 @@ TEST_P(ShellCommandSizes, TheScreenComesBackAtItsSizeWithTheEditsKept)
     if (c.during) {
         tmux.resize(100, 30);
         ASSERT_TRUE(wait_for_tty_size(tmux, 100, 30));
-        ASSERT_TRUE(release_command());
+        ASSERT_TRUE(let_go_on(dir_ + "/go"));
     }
     if (!c.external_edit) {
         ASSERT_TRUE(tmux.wait_for("press return to return to zj"));

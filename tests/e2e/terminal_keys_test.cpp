@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -18,6 +16,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/terminal_script.h"
 #include "tests/support/tmux_session.h"
+#include "tests/support/waiting_command.h"
 
 namespace {
 
@@ -122,16 +121,7 @@ TEST_P(TerminalKeys, KeysTypedDuringAShellCommandAreDropped)
     tmux.type("?1+2");
     tmux.keys("Enter");
     tmux.keys("Enter");
-    int fd = -1;
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (fd < 0 && std::chrono::steady_clock::now() < give_up) {
-        fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd < 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ASSERT_GE(fd, 0) << "the command never waited";
-    ASSERT_EQ(write(fd, "\n", 1), 1);
-    close(fd);
+    ASSERT_TRUE(let_go_on(fifo)) << "the command never waited";
     // None of them answers the question, nor reaches the browser.
     ASSERT_TRUE(tmux.wait_for("press return to return to zj"));
     tmux.keys("Enter");
