@@ -615,13 +615,24 @@ bool terminal_hold_keys() {
     keep.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     keep.c_cc[VMIN] = 1;
     keep.c_cc[VTIME] = 0;
+    // ncurses turns signals on for a moment while it takes the terminal
+    // again (cbreak before our raw): no key may make one then either.
+    keep.c_cc[VINTR] = _POSIX_VDISABLE;
+    keep.c_cc[VQUIT] = _POSIX_VDISABLE;
+    keep.c_cc[VSUSP] = _POSIX_VDISABLE;
     t.saved = now;
     t.fd = fd;
     t.keys_held = true;
     take_ending_signals(false);
     // Whatever was typed at the command's screen and it did not read goes
     // with this change, at once.
-    tcsetattr(fd, TCSAFLUSH, &keep);
+    int set;
+    while ((set = tcsetattr(fd, TCSAFLUSH, &keep)) != 0 && errno == EINTR) {
+    }
+    if (set != 0) {
+        release_held_keys();
+        return false;
+    }
     return true;
 }
 
