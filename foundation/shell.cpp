@@ -121,15 +121,17 @@ static int run_interpreter(const char* command, int& exit_status, BreakSignalsHe
 
 static void note_break(int) {}
 
-// Reads and drops the answer, one line from handle 0. All of a long line
-// goes, or its rest would reach the browser as keys. A break, caught here by
-// note_break, answers the question like Enter: the program's own handlers are
-// not in place while its screen is closed, and it must not end with unsaved
-// work. The terminal echoes a break (or an end of input) without a new line,
-// so one is written: later output then starts below the question instead of
-// over it. Whatever else was typed at the command's screen goes with the
-// answer: the terminal's line editing has changed it (Enter into a line
-// feed), so zj could not take it as it was meant.
+static const ShellKeyboard* shell_keyboard = nullptr;
+
+void set_shell_keyboard(const ShellKeyboard* keyboard) { shell_keyboard = keyboard; }
+
+// Reads and drops the answer, one line from handle 0, where no keyboard of
+// the host reads it. All of a long line goes, or its rest would reach the
+// browser as keys. A break, caught here by note_break, answers the question
+// like Enter: the program's own handlers are not in place while its screen
+// is closed, and it must not end with unsaved work. The terminal echoes a
+// break (or an end of input) without a new line, so one is written: later
+// output then starts below the question instead of over it.
 static void read_answer()
 {
     char c;
@@ -140,7 +142,6 @@ static void read_answer()
         ssize_t unused = write(2, "\n", 1);
         (void)unused;
     }
-    tcflush(0, TCIFLUSH);
 }
 
 int shell_out(const char* command, int wait, int* started)
@@ -164,12 +165,20 @@ int shell_out(const char* command, int wait, int* started)
         ran = run_interpreter(command ? command : "", exit_status, breaks);
         if (started)
             *started = ran;
+        // Whatever was typed at the command's screen and it did not read
+        // goes now, before the question: the terminal's line editing has
+        // changed it (Enter into a line feed), so zj could not take it as it
+        // was meant. Keys typed from here on are kept as typed.
+        const int held = shell_keyboard && shell_keyboard->command_ended();
+        if (!held && wait && con >= 0)
+            tcflush(0, TCIFLUSH);
         if (wait) {
             breaks.hold(note_break);
             static const char prompt[] = "\npress return to return to zj ... ";
             ssize_t unused = write(2, prompt, sizeof prompt - 1);
             (void)unused;
-            read_answer();
+            if (!held || !shell_keyboard->read_answer())
+                read_answer();
         }
     }
     restore_std_handles();

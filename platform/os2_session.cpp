@@ -149,6 +149,19 @@ bool os2_screen_take() {
     return true;
 }
 
+bool os2_keyboard_hold() { return !os2_session().test_session && terminal_hold_keys(); }
+
+bool os2_keyboard_read_answer() {
+    if (os2_session().test_session) return false;
+    return terminal_read_answer([](std::uint16_t* word) {
+        std::deque<KbdKeyInfo>& keys = os2_session().keys;
+        if (keys.empty()) return false;
+        *word = static_cast<std::uint16_t>(keys.front().scan << 8 | keys.front().character);
+        keys.pop_front();
+        return true;
+    });
+}
+
 bool os2_screen_fits(int columns, int rows) {
     const Os2Session& s = os2_session();
     return !s.shown || (columns <= terminal_columns && rows <= terminal_rows);

@@ -66,6 +66,11 @@ void os2_clear_log();
 bool os2_screen_take();
 // The terminal back exactly as it was found.
 void os2_screen_give_back();
+// Around a command run while the screen is given back, as the PC's
+// pc_keyboard_hold and pc_keyboard_read_answer: the session's keyboard
+// buffer holds the keys read ahead.
+bool os2_keyboard_hold();
+bool os2_keyboard_read_answer();
 // Whether a screen of that size shows whole in the terminal showing the
 // session; always when none does.
 bool os2_screen_fits(int columns, int rows);

@@ -62,6 +62,7 @@ struct Machine {
     bool powered = false;
     bool test_machine = false;  // powered on by a test: memory only, never a terminal
     bool headless = true;       // no terminal behind it now
+    int taken_columns = 0, taken_rows = 0;  // the screen's size at the last take
     PcAdapter adapter = PcAdapter::vga;
     PcUserMode user;
     PcQuirks quirks;
@@ -560,9 +561,15 @@ bool pc_screen_take(int columns, int rows) {
         }
         if (c.terminal_mode) pc().user_mode_text = pc_user_mode_text(c.user);
     }
-    // The screen asked for, or the one the machine has, must show whole.
-    if ((columns > 0 ? columns : pc().columns) > terminal_columns || (rows > 0 ? rows : pc().rows) > terminal_rows)
-        return refuse("");
+    // The screen asked for, or the one the machine has, must show whole;
+    // the size it had when last taken stays whatever the terminal's size now
+    // (after a command run on a shrunk terminal), shown at its top left as
+    // after any shrink.
+    int asked_columns = columns > 0 ? columns : pc().columns, asked_rows = rows > 0 ? rows : pc().rows;
+    bool shown_before = asked_columns == pc().taken_columns && asked_rows == pc().taken_rows;
+    if (!shown_before && (asked_columns > terminal_columns || asked_rows > terminal_rows)) return refuse("");
+    pc().taken_columns = asked_columns;
+    pc().taken_rows = asked_rows;
     pc().headless = false;
     terminal_show();
     return true;
@@ -577,6 +584,18 @@ void pc_screen_give_back() {
     if (pc().headless) return;
     terminal_close();
     pc().headless = true;
+}
+
+bool pc_keyboard_hold() { return !pc().test_machine && terminal_hold_keys(); }
+
+bool pc_keyboard_read_answer() {
+    if (pc().test_machine) return false;
+    return terminal_read_answer([](std::uint16_t* word) {
+        if (pc().keys.empty()) return false;
+        *word = pc().keys.front().word;
+        pc().keys.pop_front();
+        return true;
+    });
 }
 
 void pc_screen_show() {

@@ -43,10 +43,19 @@ unsigned char* pc_flat_pointer(std::uint32_t flat_address);
 // larger (the screen then at its top left, the rest blank). The take
 // fails, after a message on standard error where the user's settings are
 // at fault, when the screen asked for (or the one the machine has) is
-// larger than the terminal, so nothing is ever drawn outside it.
+// larger than the terminal, so nothing is ever drawn outside it; the size
+// the screen had at the last take is taken again whatever the terminal's
+// size now, showing its top left.
 bool pc_screen_take(int columns = 0, int rows = 0);
 void pc_screen_give_back();
 void pc_screen_show();
+// Around a command run while the screen is given back: at its end the
+// keyboard is the machine's again, dropping what was typed at the command's
+// screen (false when no terminal was ever taken); the answer to the question
+// then shown takes the keys waiting in the BIOS buffer first, then those
+// typed, up to Enter or a break key (false when the keyboard is not held).
+bool pc_keyboard_hold();
+bool pc_keyboard_read_answer();
 
 // What the keyboard interrupt would do between BIOS calls: takes waiting
 // terminal input into the BIOS buffer, so break keys are seen while the

@@ -78,6 +78,10 @@ struct Terminal {
     std::uint64_t typed_before_work = 0;
     std::string last_shown;  // screen state of the last draw
     bool show_put_off = false;  // a draw waits for the keys that came first
+    // Between a command's end and the next open: the terminal keeps keys as
+    // typed, and saved holds the settings the command left, to give back.
+    bool keys_held = false;
+    bool ever_open = false;
 };
 
 // Taking no key for this long, the machine is at work on something else
@@ -146,9 +150,8 @@ void write_all(int fd, const char* text, std::size_t length) {
 // Async-signal-safe: only write and tcsetattr.
 void emergency_restore() {
     Terminal& t = tty();
-    if (!t.open) return;
-    write_all(t.fd, leave_text, leave_length);
-    tcsetattr(t.fd, TCSANOW, &t.saved);
+    if (t.open) write_all(t.fd, leave_text, leave_length);
+    if (t.open || t.keys_held) tcsetattr(t.fd, TCSANOW, &t.saved);
 }
 
 void take_terminal_again() {
@@ -162,6 +165,7 @@ void take_terminal_again() {
 void on_fatal_signal(int signal) {
     emergency_restore();
     tty().open = false;
+    tty().keys_held = false;
     if (ending_work) ending_work();
     // SA_RESETHAND put back the default action; let it end the process.
     raise(signal);
@@ -213,7 +217,12 @@ void install_if_default(int signal, void (*handler)(int), int flags, struct siga
     if (!(old->sa_flags & SA_SIGINFO) && old->sa_handler == SIG_DFL) install(signal, handler, flags, nullptr);
 }
 
-void close_at_exit() { terminal_close(); }
+void release_held_keys();
+
+void close_at_exit() {
+    terminal_close();
+    release_held_keys();
+}
 
 // PC colour index (blue = 1, red = 4) to the terminal's (red = 1, blue = 4).
 short ansi(int pc_colour) {
@@ -295,9 +304,15 @@ bool buffer_event(const TerminalKeyEvent& e) {
     return pc_push_key(e.word, e.kind == TerminalKeyEvent::interrupt);
 }
 
-void refill() {
+// True when a key moved.
+bool refill() {
     Terminal& t = tty();
-    while (!t.backlog.empty() && buffer_event(t.backlog.front())) t.backlog.pop();
+    bool moved = false;
+    while (!t.backlog.empty() && buffer_event(t.backlog.front())) {
+        t.backlog.pop();
+        moved = true;
+    }
+    return moved;
 }
 
 // What gives the terminal back in a hurry: attributes and cursor normal, the
@@ -351,26 +366,72 @@ void define_keys() {
     if (centre && !(centre[0] == 0x1B && centre[1] == 'O')) t.decoder.define(centre, terminal_keypad_centre_word);
 }
 
+// With keep_ours, a signal already ours (taken while keys were held, in the
+// same order) keeps what it replaced: no moment passes without the handler.
+void take_ending_signals(bool keep_ours) {
+    Terminal& t = tty();
+    t.fatal_count = 0;
+    auto take_ending = [&t, keep_ours](int signal) {
+        if (t.fatal_count >= fatal_capacity) return;
+        t.fatal_signals[t.fatal_count] = signal;
+        struct sigaction now {};
+        sigaction(signal, nullptr, &now);
+        bool ours = !(now.sa_flags & SA_SIGINFO) && now.sa_handler == on_fatal_signal;
+        if (!keep_ours || !ours)
+            install_if_default(signal, on_fatal_signal, SA_RESETHAND | SA_NODEFER, &t.saved_fatal[t.fatal_count]);
+        ++t.fatal_count;
+    };
+    for (int signal : ending_signals) take_ending(signal);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) take_ending(signal);
+}
+
+// Only where the handler is still ours: one left as it was (a break signal
+// held by a command's runner, say) stays as it is now.
+void give_back_ending_signals() {
+    Terminal& t = tty();
+    for (int i = 0; i < t.fatal_count; ++i) {
+        struct sigaction now {};
+        sigaction(t.fatal_signals[i], nullptr, &now);
+        if (!(now.sa_flags & SA_SIGINFO) && now.sa_handler == on_fatal_signal)
+            sigaction(t.fatal_signals[i], &t.saved_fatal[i], nullptr);
+    }
+    t.fatal_count = 0;
+}
+
 void give_back_signals() {
     Terminal& t = tty();
     sigaction(SIGTSTP, &t.saved_tstp, nullptr);
     sigaction(SIGCONT, &t.saved_cont, nullptr);
     sigaction(SIGWINCH, &t.saved_winch, nullptr);
-    for (int i = 0; i < t.fatal_count; ++i) sigaction(t.fatal_signals[i], &t.saved_fatal[i], nullptr);
-    t.fatal_count = 0;
+    give_back_ending_signals();
+}
+
+// Ends a hold of the keys that no open follows: the settings the command
+// left come back.
+void release_held_keys() {
+    Terminal& t = tty();
+    if (!t.keys_held) return;
+    give_back_ending_signals();
+    tcsetattr(t.fd, TCSANOW, &t.saved);
+    ::close(t.fd);
+    t.fd = -1;
+    t.keys_held = false;
 }
 
 // Decodes what has come into the backlog, as far as it has room, and moves
 // it on into the machine's buffer. Signals are raised as each key is
-// decoded, however many keys wait before it.
-void drain(bool final) {
+// decoded, however many keys wait before it. True when a key was decoded or
+// moved on.
+bool drain(bool final) {
     Terminal& t = tty();
     TerminalKeyEvent e;
+    bool decoded = false;
     while (!t.backlog.full() && t.decoder.next(&e, final)) {
+        decoded = true;
         t.bytes_decoded = t.bytes_read - t.decoder.held();
         if (attached ? attached->signal_event(e) : pc_signal_event(e)) t.backlog.push(e);
     }
-    refill();
+    return refill() || decoded;
 }
 
 // Bytes the tty has and we have not read.
@@ -414,12 +475,23 @@ long ms_since(std::chrono::steady_clock::time_point then) {
 bool terminal_open(int* columns, int* rows) {
     Terminal& t = tty();
     if (!t.open) {
-        int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        // After a command the terminal is already ours, keeping keys; the
+        // user's settings are those the command left, not the ones we hold.
+        bool held = t.keys_held;
+        int fd = held ? t.fd : ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) return false;
-        if (!isatty(fd) || tcgetattr(fd, &t.saved) != 0) {
+        termios now{};
+        if (!isatty(fd) || tcgetattr(fd, &now) != 0) {
+            if (held) {
+                give_back_ending_signals();
+                tcsetattr(fd, TCSANOW, &t.saved);
+            }
             ::close(fd);
+            t.fd = -1;
+            t.keys_held = false;
             return false;
         }
+        if (!held) t.saved = now;
         t.fd = fd;
         const char* old_locale = std::setlocale(LC_CTYPE, nullptr);
         t.saved_locale = old_locale ? old_locale : "C";
@@ -433,15 +505,7 @@ bool terminal_open(int* columns, int* rows) {
         install_if_default(SIGCONT, on_cont, SA_RESTART, &t.saved_cont);
         t.continue_taken = t.saved_cont.sa_handler == SIG_DFL && !(t.saved_cont.sa_flags & SA_SIGINFO);
         install(SIGWINCH, on_winch, 0, &t.saved_winch);
-        t.fatal_count = 0;
-        auto take_ending = [&t](int signal) {
-            if (t.fatal_count >= fatal_capacity) return;
-            t.fatal_signals[t.fatal_count] = signal;
-            install_if_default(signal, on_fatal_signal, SA_RESETHAND | SA_NODEFER, &t.saved_fatal[t.fatal_count]);
-            ++t.fatal_count;
-        };
-        for (int signal : ending_signals) take_ending(signal);
-        for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) take_ending(signal);
+        take_ending_signals(held);
 
         t.out = fdopen(dup(fd), "w");
         t.in = fdopen(dup(fd), "r");
@@ -460,6 +524,7 @@ bool terminal_open(int* columns, int* rows) {
             tcsetattr(fd, TCSANOW, &t.saved);
             ::close(fd);
             t.fd = -1;
+            t.keys_held = false;
             std::setlocale(LC_CTYPE, t.saved_locale.c_str());
             return false;
         }
@@ -494,6 +559,8 @@ bool terminal_open(int* columns, int* rows) {
             exit_hook = true;
         }
         t.open = true;
+        t.keys_held = false;
+        t.ever_open = true;
         resized = 0;
     }
     *columns = COLS;
@@ -534,6 +601,121 @@ void terminal_close() {
     // Bytes not yet decoded stay for the next open; the key definitions
     // are the next terminal's.
     t.decoder.forget_definitions();
+}
+
+namespace {
+
+// The answer to a question on the user's screen, echoed as the terminal's
+// own line editing would show it, the line ended after it.
+class AnswerEcho {
+public:
+    explicit AnswerEcho(int fd) : fd_(fd) {}
+    // True when the key ends the answer.
+    bool ends(std::uint16_t word, bool break_key) {
+        unsigned c = word & 0xFF;
+        if (break_key || word == 0) return say("^\\\r\n"), true;
+        if (c == 0x03) return say("^C\r\n"), true;
+        if (c == '\r' || c == '\n') return say("\r\n"), true;
+        if (c == 0x08) {
+            if (shown_ > 0) {
+                say("\b \b");
+                --shown_;
+            }
+        } else if (c >= 0x20 && c < 0x7F) {
+            char text[2] = {static_cast<char>(c), 0};
+            say(text);
+            ++shown_;
+        }
+        return false;
+    }
+    void end() { say("\r\n"); }
+
+private:
+    void say(const char* text) { write_all(fd_, text, std::strlen(text)); }
+    int fd_;
+    long shown_ = 0;
+};
+
+}  // namespace
+
+bool terminal_hold_keys() {
+    Terminal& t = tty();
+    if (t.open || t.keys_held || !t.ever_open) return false;
+    int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    termios now{};
+    if (!isatty(fd) || tcgetattr(fd, &now) != 0) {
+        ::close(fd);
+        return false;
+    }
+    // Keys as the screen's raw mode takes them (Enter as Enter, the break
+    // keys as keys, not signals); output as the user's, for the question.
+    termios keep = now;
+    keep.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    keep.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    keep.c_cc[VMIN] = 1;
+    keep.c_cc[VTIME] = 0;
+    // ncurses turns signals on for a moment while it takes the terminal
+    // again (cbreak before our raw): no key may make one then either.
+    keep.c_cc[VINTR] = _POSIX_VDISABLE;
+    keep.c_cc[VQUIT] = _POSIX_VDISABLE;
+    keep.c_cc[VSUSP] = _POSIX_VDISABLE;
+    t.saved = now;
+    t.fd = fd;
+    t.keys_held = true;
+    take_ending_signals(false);
+    // Whatever was typed at the command's screen and it did not read goes
+    // with this change, at once.
+    int set;
+    while ((set = tcsetattr(fd, TCSAFLUSH, &keep)) != 0 && errno == EINTR) {
+    }
+    if (set != 0) {
+        release_held_keys();
+        return false;
+    }
+    return true;
+}
+
+bool terminal_read_answer(bool (*take_key)(std::uint16_t* word)) {
+    Terminal& t = tty();
+    if (!t.keys_held) return false;
+    AnswerEcho echo(t.fd);
+    // The keys read ahead of the command come first, in the order typed.
+    std::uint16_t word = 0;
+    while (take_key && take_key(&word))
+        if (echo.ends(word, false)) return true;
+    while (!t.backlog.empty()) {
+        TerminalKeyEvent e = t.backlog.front();
+        t.backlog.pop();
+        if (echo.ends(e.word, e.kind == TerminalKeyEvent::brk)) return true;
+    }
+    // Then those typed since; what comes after the answer stays undecoded
+    // for the screen, its break keys to raise their signals there.
+    for (;;) {
+        TerminalKeyEvent e;
+        if (t.decoder.next(&e, false)) {
+            if (echo.ends(e.word, e.kind == TerminalKeyEvent::brk)) return true;
+            continue;
+        }
+        pollfd p{t.fd, POLLIN, 0};
+        int n = poll(&p, 1, t.decoder.holding() ? t.escape_delay_ms : -1);
+        if (n == 0) {
+            if (t.decoder.next(&e, true) && echo.ends(e.word, e.kind == TerminalKeyEvent::brk)) return true;
+            continue;
+        }
+        // A caught break signal answers too.
+        if (n < 0) {
+            if (errno == EINTR) return echo.end(), true;
+            continue;
+        }
+        unsigned char buffer[256];
+        ssize_t got = read(t.fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EAGAIN) continue;
+        if (got <= 0) return echo.end(), true;
+        t.last_input = std::chrono::steady_clock::now();
+        t.decoder.feed(buffer, static_cast<std::size_t>(got));
+        t.bytes_read += static_cast<std::uint64_t>(got);
+    }
 }
 
 namespace {
@@ -665,7 +847,9 @@ void terminal_wait_input(int timeout_ms) {
     if (!t.open) return;
     HoldRedrawSignals hold;
     if (resized) draw();
-    drain(false);
+    // Keys read before (those after a question's answer, which took keys
+    // out of the machine's buffer) are input enough.
+    if (drain(false)) return;
     // Every byte read may become a key: no more is read than the backlog
     // has room for. While it is full the keys it holds are input enough,
     // and what comes after them waits in the tty, holding back its writer.

@@ -2,6 +2,8 @@
 // ncurses. Leaves out mouse input and any output but the text screen.
 #pragma once
 
+#include <cstdint>
+
 // Takes over the terminal (raw input, PC colours); false when there is no
 // terminal to take. Gives its size.
 bool terminal_open(int* columns, int* rows);
@@ -11,6 +13,19 @@ void terminal_close();
 // given back (remove the program's own files); async-signal-safe. Null:
 // nothing.
 void terminal_set_ending_work(void (*work)());
+// A command that had the terminal (given back to it) has ended. What was
+// typed while it ran and it did not read is dropped; from now until the next
+// open the terminal keeps keys as typed and makes no break signals, and the
+// settings the command left are the user's, given back by the next close or
+// at exit. False when the terminal was never ours or is open.
+bool terminal_hold_keys();
+// Reads the answer to a question shown on the user's screen while keys are
+// held: first the keys read ahead of the command (take_key gives those of
+// the machine's buffer, oldest first), then those typed, up to the first
+// Enter, Ctrl-J, Ctrl-C, Ctrl-\ or caught signal. Echoes the answer and ends
+// its line; the keys after it stay, in order, for the machine. False when
+// keys are not held.
+bool terminal_read_answer(bool (*take_key)(std::uint16_t* word));
 // Draws the PC's text screen and cursor. While keys wait to be taken (a
 // paste) and the machine goes on taking them, each screen would be replaced
 // by the next at once: the show is put off until the machine waits, or

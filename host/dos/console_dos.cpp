@@ -6,6 +6,7 @@
 
 #include "foundation/console.h"
 #include "foundation/removed_at_end.h"
+#include "foundation/shell.h"
 #include "host/dos/console_dos.h"
 #include "host/dos/text_modes.h"
 #include "platform/cp437.h"
@@ -93,6 +94,12 @@ std::int32_t key_from_word(std::uint16_t ax, bool enhanced) {
     if (enhanced && al == 0xE0) return ah << 8;
     return al;
 }
+
+int keyboard_hold() { return pc_keyboard_hold() ? 1 : 0; }
+int keyboard_read_answer() { return pc_keyboard_read_answer() ? 1 : 0; }
+// After a command the keys go on to the PC's keyboard, not the terminal's
+// line editing.
+const ShellKeyboard pc_shell_keyboard = {keyboard_hold, keyboard_read_answer};
 
 void fail_open() {
     delete[] saved_screen;
@@ -190,6 +197,7 @@ std::int32_t console_open(std::int32_t flags, std::int32_t columns, std::int32_t
     console_set_attribute(0x07);
     console_clear_screen();
     console_is_open = 1;
+    set_shell_keyboard(&pc_shell_keyboard);
     return 1;
 }
 

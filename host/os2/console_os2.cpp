@@ -8,6 +8,7 @@
 
 #include "foundation/console.h"
 #include "foundation/removed_at_end.h"
+#include "foundation/shell.h"
 #include "platform/cp437.h"
 #include "platform/os2_kbd.h"
 #include "platform/os2_session.h"
@@ -53,6 +54,12 @@ BlankCell blank() { return {{static_cast<unsigned char>(blank_cell & 0xFF), stat
 void set_cursor() {
     VioSetCurPos(static_cast<std::uint16_t>(output_row), static_cast<std::uint16_t>(output_column), screen);
 }
+
+int keyboard_hold() { return os2_keyboard_hold() ? 1 : 0; }
+int keyboard_read_answer() { return os2_keyboard_read_answer() ? 1 : 0; }
+// After a command the keys go on to the session's keyboard, not the
+// terminal's line editing.
+const ShellKeyboard session_shell_keyboard = {keyboard_hold, keyboard_read_answer};
 
 void console_on_break_signal(int) {
     console_break_flag = 1;
@@ -143,6 +150,7 @@ std::int32_t console_open(std::int32_t, std::int32_t columns, std::int32_t rows)
     KbdSetStatus(&raw, keyboard);
 
     console_is_open = 1;
+    set_shell_keyboard(&session_shell_keyboard);
     return 1;
 }
 

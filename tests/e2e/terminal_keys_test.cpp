@@ -1,6 +1,6 @@
 // Keys in a real terminal under tmux: a long paste reaches the browser
 // whole, an auto-refresh shows its passes while pasted keys wait, keys typed
-// during a shell command go with its answer, keys arrive as the terminal's
+// during a shell command are dropped, keys arrive as the terminal's
 // description and tty settings define them, and a Ctrl-C that raised the
 // break is no key afterwards.
 #include <fcntl.h>
@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <sys/stat.h>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/terminal_script.h"
 #include "tests/support/tmux_session.h"
+#include "tests/support/waiting_command.h"
 
 namespace {
 
@@ -103,27 +105,43 @@ TEST_P(TerminalKeys, AnAutoRefreshPastedBeforeManyKeysShowsItsPasses)
     quit(tmux);
 }
 
-TEST_P(TerminalKeys, KeysTypedDuringAShellCommandGoWithTheAnswer)
+TEST_P(TerminalKeys, KeysTypedDuringAShellCommandAreDropped)
 {
+    const std::string fifo = dir_ + "/go";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     TmuxSession tmux("terminal_keys", 80, 25, browser());
     ASSERT_TRUE(tmux.wait_for("members of main", 0));
     tmux.keys("!");
     ASSERT_TRUE(tmux.wait_for("command:", 2));
-    // The command runs until the test has typed all its keys.
-    tmux.type("until [ -e typed ]; do sleep 0.05; done");
+    tmux.type("read x < go");
     tmux.keys("Enter");
-    // The user's own screen is back while the command runs.
+    // The user's own screen is back while the command runs, and it waits
+    // for the test.
     ASSERT_TRUE(tmux.wait_for("MARK-BEFORE"));
     tmux.type("abc");
     tmux.keys("Enter");
     tmux.type("?1+2");
     tmux.keys("Enter");
     tmux.keys("Enter");
-    write_file(dir_ + "/typed", "");
+    ASSERT_TRUE(let_go_on(fifo)) << "the command never waited";
+    // None of them answers the question, nor reaches the browser.
+    ASSERT_TRUE(tmux.wait_for("press return to return to zj"));
+    tmux.keys("Enter");
     ASSERT_TRUE(tmux.wait_for_row(2, "executed ok"));
-    // A prompt opened by the keys after the answer would take this key too.
+    // A prompt opened by those keys would take this key too.
     tmux.keys("A");
     EXPECT_TRUE(tmux.wait_for_row(2, "addresses shown"));
+    quit(tmux);
+}
+
+// All read by the browser before the command runs: the Enter after it
+// answers the question, and what follows is the browser's.
+TEST_P(TerminalKeys, APasteAheadOfACommandAnswersItsQuestion)
+{
+    TmuxSession tmux("terminal_keys", 80, 25, browser());
+    ASSERT_TRUE(tmux.wait_for("members of main", 0));
+    tmux.paste("!echo X\r\r?1+2\r\r");
+    EXPECT_TRUE(tmux.wait_for_row(2, "equals 3"));
     quit(tmux);
 }
 
