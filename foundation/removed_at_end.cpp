@@ -6,6 +6,8 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "foundation/ending_signals.h"
+
 namespace {
 
 constexpr std::size_t held_path_capacity = 4096;
@@ -13,18 +15,6 @@ char held_path[held_path_capacity + 1];
 pid_t holder = 0;
 volatile sig_atomic_t held = 0;
 
-// The signals whose default action ends the process; the real-time ones
-// follow.
-constexpr int ending_signals[] = {
-    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2,
-    SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,  SIGSYS,
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-};
 constexpr int taken_capacity = 128;
 int taken_signals[taken_capacity];
 struct sigaction saved_actions[taken_capacity];
@@ -89,10 +79,7 @@ void remove_held_file()
 EndingSignalsRemoveHeldFile::EndingSignalsRemoveHeldFile()
 {
     taken_count = 0;
-    for (int signal : ending_signals)
-        take_if_default(signal);
-    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
-        take_if_default(signal);
+    for_each_ending_signal(take_if_default);
 }
 
 EndingSignalsRemoveHeldFile::~EndingSignalsRemoveHeldFile()

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/ending_signals.h"
 #include "platform/cp437.h"
 #include "platform/pc.h"
 #include "platform/pc_machine.h"
@@ -29,19 +30,9 @@
 
 namespace {
 
-// Signals whose default action ends the process: the terminal is given back
-// before the process dies of them. The break keys' SIGINT and SIGQUIT are
-// among them whenever no console traps them; the real-time signals follow.
-constexpr int ending_signals[] = {
-    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2,
-    SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,  SIGSYS,
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-};
+// The terminal is given back before the process dies of a signal that ends
+// it; the break keys' SIGINT and SIGQUIT are among those whenever no console
+// traps them.
 constexpr int fatal_capacity = 128;
 
 struct Terminal {
@@ -381,8 +372,7 @@ void take_ending_signals(bool keep_ours) {
             install_if_default(signal, on_fatal_signal, SA_RESETHAND | SA_NODEFER, &t.saved_fatal[t.fatal_count]);
         ++t.fatal_count;
     };
-    for (int signal : ending_signals) take_ending(signal);
-    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) take_ending(signal);
+    for_each_ending_signal(take_ending);
 }
 
 // Only where the handler is still ours: one left as it was (a break signal
