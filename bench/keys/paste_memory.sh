@@ -25,16 +25,7 @@ steps=$(((mib * 1048576 + ${#step} - 1) / ${#step}))
 for ((i = 0; i < steps; i++)); do printf '%s' "$step"; done >"$work/paste"
 printf '%s' "$step" >"$work/one"
 
-now() { date +%s%N; }
-screen() { tmux -L "$server" capture-pane -p -t zj; }
-# Waits until the pane shows text; gives up after three minutes.
-wait_for() {
-    local tries=0
-    until screen | grep -qF -- "$1"; do
-        ((++tries < 3600)) || { echo "never came: $1" >&2; screen >&2; exit 1; }
-        sleep 0.05
-    done
-}
+. "$(dirname "$0")/pane.sh"
 
 # One run: prints the peak in KiB and the milliseconds the keys took.
 one() {

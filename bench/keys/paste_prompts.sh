@@ -23,16 +23,7 @@ done
 # The last answer: the paste may end inside a chunk only at a whole answer.
 last=$((4 * (n - 1)))
 
-now() { date +%s%N; }
-screen() { tmux -L "$server" capture-pane -p -t zj; }
-# Waits until the pane shows text; gives up after three minutes.
-wait_for() {
-    local tries=0
-    until screen | grep -qF -- "$1"; do
-        ((++tries < 3600)) || { echo "never came: $1" >&2; screen >&2; exit 1; }
-        sleep 0.05
-    done
-}
+. "$(dirname "$0")/pane.sh"
 writes() { awk '/^syscw:/ { print $2 }' "/proc/$1/io"; }
 
 tmux -L "$server" new-session -d -x 132 -y 43 "sleep 3600"
