@@ -47,19 +47,37 @@ int open_without_waiting(const char* path, int flags, mode_t mode, struct stat* 
     return fd;
 }
 
-int write_all(int fd, const void* data, std::size_t n)
+namespace {
+
+// put(bytes, count, done) writes some of the bytes after done of them.
+template <class Put>
+int put_all(const void* data, std::size_t n, Put put)
 {
     const auto* in = static_cast<const unsigned char*>(data);
-    while (n > 0) {
-        const ssize_t put = write(fd, in, n);
-        if (put < 0 && errno == EINTR)
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t got = put(in + done, n - done, done);
+        if (got < 0 && errno == EINTR)
             continue;
-        if (put < 0)
+        if (got < 0)
             return errno;
-        if (put == 0)
+        if (got == 0)
             return EIO;
-        in += put;
-        n -= std::size_t(put);
+        done += std::size_t(got);
     }
     return 0;
+}
+
+}  // namespace
+
+int write_all(int fd, const void* data, std::size_t n)
+{
+    return put_all(data, n, [fd](const unsigned char* in, std::size_t count, std::size_t) { return write(fd, in, count); });
+}
+
+int pwrite_all(int fd, const void* data, std::size_t n, off_t at)
+{
+    return put_all(data, n, [fd, at](const unsigned char* in, std::size_t count, std::size_t done) {
+        return pwrite(fd, in, count, at + off_t(done));
+    });
 }

@@ -31,3 +31,5 @@ int open_without_waiting(const char* path, int flags, mode_t mode, struct stat* 
 
 // Writes all n bytes; 0, or the reason it stopped.
 int write_all(int fd, const void* data, std::size_t n);
+// The same at offset at of the file, leaving the file's position alone.
+int pwrite_all(int fd, const void* data, std::size_t n, off_t at);

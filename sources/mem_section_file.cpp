@@ -111,24 +111,6 @@ bool read_file_data(int fd, unsigned char* out, std::size_t n)
     return here && ok;
 }
 
-// 0, or the reason the writes stopped.
-int pwrite_all(int fd, const unsigned char* in, std::size_t n, off_t at)
-{
-    while (n > 0) {
-        const ssize_t put = pwrite(fd, in, n, at);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put < 0)
-            return errno;
-        if (put == 0)
-            return EIO;
-        in += put;
-        at += put;
-        n -= std::size_t(put);
-    }
-    return 0;
-}
-
 bool holds_bytes(mode_t mode)
 {
     return S_ISREG(mode) || S_ISBLK(mode) || S_ISCHR(mode);
