@@ -1,7 +1,5 @@
 #include "foundation/shell.h"
 
-#include "foundation/startup.h"
-
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -13,6 +11,7 @@
 #include <unistd.h>
 
 #include "foundation/removed_at_end.h"
+#include "foundation/startup.h"
 
 static int saved_std_handles[3] = {-1, -1, -1};
 
