@@ -243,8 +243,12 @@ TEST_P(ReturnQuestionKeys, KeysTypedWhileTheCommandRunsAreDroppedAndTheQuestionW
     program_->send("!read x < go\r");
     const int fd = open_when_read(dir_ + "/go");
     ASSERT_GE(fd, 0) << "the command never waited";
-    // Typed at the command's screen, which does not read them.
-    program_->send("abc\r" + marking_command("lost") + "\r");
+    // Typed at the command's screen, which does not read them. The
+    // terminal's echo of the last shows they have all reached its queue (a
+    // write to the pty is taken in a moment later), so none comes after the
+    // command ends.
+    program_->send("abc\r" + marking_command("lost") + "\rend-of-typing");
+    ASSERT_TRUE(program_->wait_for("end-of-typing"));
     ASSERT_TRUE(let_go_on(fd));
     ASSERT_TRUE(program_->wait_for(question, ++questions_));
     // The question still waits: the keys after its answer make a command.

@@ -123,6 +123,10 @@ TEST_P(TerminalKeys, KeysTypedDuringAShellCommandAreDropped)
     tmux.type("?1+2");
     tmux.keys("Enter");
     tmux.keys("Enter");
+    // The terminal's echo of the last keys shows they have all reached its
+    // queue before the command ends.
+    tmux.type("end-of-typing");
+    ASSERT_TRUE(tmux.wait_for("end-of-typing"));
     ASSERT_TRUE(let_go_on(fifo)) << "the command never waited";
     // None of them answers the question, nor reaches the browser.
     ASSERT_TRUE(tmux.wait_for("press return to return to zj"));
