@@ -28,6 +28,17 @@ protected:
         return "cd " + shell_quoted(dir) + " && export LANG=C.UTF-8 && " + shell_quoted(program_path(GetParam())) +
                " -i defs.ini " + arguments + " data.bin@0; echo EXIT=$?; sleep 60";
     }
+    // A members panel whose second line, xs, a find of (x+)*\1y cannot
+    // finish in a lifetime: the xy at the end gets the line past the quick
+    // test for a y after some x, and no split of the x's before the w is
+    // followed by its first part and a y. Gives the line's text.
+    std::string write_hopeless_line()
+    {
+        const std::string xs = std::string(34, 'x') + "wxy";
+        write_file(dir + "/defs.ini", "def main {\n    n8 \"first\"\n    buf 37 asc \"xs\"\n}\n");
+        write_file(dir + "/data.bin", "\x01" + xs);
+        return xs;
+    }
     // A find forwards from the current line, at the prompt the search kind
     // shows.
     static void find_forwards(TmuxSession& t, const std::string& pattern, const std::string& prompt = "find:")
@@ -126,12 +137,7 @@ TEST_P(LineSearchLimits, FindStopsOnALineTooLongToKeep)
 
 TEST_P(LineSearchLimits, BreakStopsAFindHopelessWithinOneLine)
 {
-    // The xy at the end gets the line past the quick test for a y after
-    // some x; no split of the x's before the w is followed by its first
-    // part and a y.
-    const std::string xs = std::string(34, 'x') + "wxy";
-    write_file(dir + "/defs.ini", "def main {\n    n8 \"first\"\n    buf 37 asc \"xs\"\n}\n");
-    write_file(dir + "/data.bin", "\x01" + xs);
+    const std::string xs = write_hopeless_line();
     TmuxSession t("hopeless", 80, 25, command(""));
     ASSERT_TRUE(t.wait_for("members of main at 0x00000000", 0));
     ASSERT_TRUE(t.wait_for_row(4, "xs    : \"" + xs + "\""));
@@ -149,9 +155,7 @@ TEST_P(LineSearchLimits, InTheDosProgramACtrlCTypedDuringAFindStopsItAndIsNoKey)
 {
     if (std::string(GetParam()) != "zj_dos32")
         GTEST_SKIP() << "only zj_dos32 takes Ctrl-C as a break";
-    const std::string xs = std::string(34, 'x') + "wxy";
-    write_file(dir + "/defs.ini", "def main {\n    n8 \"first\"\n    buf 37 asc \"xs\"\n}\n");
-    write_file(dir + "/data.bin", "\x01" + xs);
+    write_hopeless_line();
     TmuxSession t("hopeless", 80, 25, command(""));
     ASSERT_TRUE(t.wait_for("members of main at 0x00000000", 0));
     find_ere(t, "(x+)*\\1y");
@@ -167,9 +171,7 @@ TEST_P(LineSearchLimits, InTheDosProgramACtrlCTypedDuringAFindStopsItAndIsNoKey)
 
 TEST_P(LineSearchLimits, ACtrlCPastedBehindAFindIsAKeyForAfterIt)
 {
-    const std::string xs = std::string(34, 'x') + "wxy";
-    write_file(dir + "/defs.ini", "def main {\n    n8 \"first\"\n    buf 37 asc \"xs\"\n}\n");
-    write_file(dir + "/data.bin", "\x01" + xs);
+    write_hopeless_line();
     TmuxSession t("hopeless", 80, 25, command(""));
     ASSERT_TRUE(t.wait_for("members of main at 0x00000000", 0));
     t.keys("M-r");
